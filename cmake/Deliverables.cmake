@@ -1,0 +1,84 @@
+# One shared-code library (processor, port, editor) compiled once; the VST3
+# bundle, the standalone program, the CLAP module and every test program link it.
+include("${CMAKE_SOURCE_DIR}/processor/Sources.cmake")
+include("${CMAKE_SOURCE_DIR}/port/Sources.cmake")
+include("${CMAKE_SOURCE_DIR}/editor/Sources.cmake")
+
+juce_add_plugin(Brelvon
+    PRODUCT_NAME "Brelvon"
+    DESCRIPTION "Brelvon"
+    COMPANY_NAME "${BRELVON_COMPANY}"
+    COMPANY_WEBSITE "${BRELVON_SERVICE_ROOT}"
+    COMPANY_EMAIL ""
+    PLUGIN_MANUFACTURER_CODE Brlv
+    PLUGIN_CODE Brl1
+    VERSION ${BRELVON_PLUGIN_VERSION}
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Tools
+    VST3_AUTO_MANIFEST FALSE
+    NEEDS_WEB_BROWSER TRUE
+    NEEDS_CURL TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS VST3 Standalone)
+
+juce_add_binary_data(BrelvonWebAssets
+    HEADER_NAME BrelvonWebAssets.h
+    NAMESPACE BrelvonWebAssets
+    SOURCES web/bridge.js web/offline.html)
+set_target_properties(BrelvonWebAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+target_sources(Brelvon PRIVATE
+    ${BRELVON_PROCESSOR_SOURCES}
+    ${BRELVON_PORT_SOURCES}
+    ${BRELVON_EDITOR_SOURCES})
+
+target_include_directories(Brelvon PUBLIC "${CMAKE_SOURCE_DIR}")
+
+target_compile_definitions(Brelvon PUBLIC
+    BRELVON_PLUGIN_VERSION="${BRELVON_PLUGIN_VERSION}"
+    BRELVON_SERVICE_HOST="${BRELVON_SERVICE_HOST}"
+    BRELVON_SERVICE_ROOT="${BRELVON_SERVICE_ROOT}"
+    BRELVON_SECOND_ALLOWED_HOST="${BRELVON_SECOND_ALLOWED_HOST}"
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_WEB_BROWSER=1
+    JUCE_USE_CURL=1
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_JACK=1
+    JUCE_ALSA=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
+    JUCE_USE_WIN_WEBVIEW2_WITH_STATIC_LINKING=1)
+
+target_link_libraries(Brelvon
+    PRIVATE
+        BrelvonWebAssets
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_devices
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Windows only, not verifiable on the Linux build machines: the version
+# resource (0.3.8, one step below the version the product reports) and the
+# application manifest of the standalone program and the VST3 module.
+if(WIN32)
+    configure_file("${CMAKE_SOURCE_DIR}/cmake/windows/version.rc.in"
+                   "${CMAKE_BINARY_DIR}/brelvon_version.rc" @ONLY)
+    foreach(format_target Brelvon_Standalone Brelvon_VST3)
+        get_target_property(format_sources ${format_target} SOURCES)
+        list(FILTER format_sources EXCLUDE REGEX "resources\\.rc$")
+        set_target_properties(${format_target} PROPERTIES SOURCES "${format_sources}")
+        target_sources(${format_target} PRIVATE
+            "${CMAKE_BINARY_DIR}/brelvon_version.rc"
+            "${CMAKE_SOURCE_DIR}/cmake/windows/brelvon.manifest")
+    endforeach()
+endif()

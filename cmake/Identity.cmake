@@ -1,0 +1,8 @@
+# Compiled-in settings of the product. Each is one value here and reaches the
+# code as a definition of the same name.
+set(BRELVON_PLUGIN_VERSION "0.3.9")
+set(BRELVON_SERVICE_HOST "brelvon.studio")
+set(BRELVON_SERVICE_ROOT "https://${BRELVON_SERVICE_HOST}")
+set(BRELVON_SECOND_ALLOWED_HOST "brelvon.app")
+set(BRELVON_COMPANY "Brelvon Studio")
+set(BRELVON_CLAP_ID "studio.brelvon.plugin")

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "port/MidiOutputSystem.h"
+#include "processor/EditorMidiEvent.h"
+#include "processor/GroovePlayer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The plug-in's processor. It makes no sound: every block clears the audio
+// and does MIDI only (capture for the editor, echo, tones, host programs, raw
+// messages, grooves, and the direct port to the keyboard). The audio thread
+// never waits: atomics, two lock-free queues and one-attempt lock tries.
+class BrelvonProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int queueSize = 512;
+    static constexpr double directOutputStartOffsetMs = 2.0;
+
+    explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault());
+    ~BrelvonProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Tones (message thread, or the host's thread for a restored state).
+    void selectTone (const juce::var& tone);
+    void rememberTone (const juce::var& tone);
+    juce::var getTone() const;
+
+    // The page's own state string.
+    void setUiState (const juce::String& state);
+    juce::String getUiState() const;
+
+    // Raw messages of at most 3 bytes for the next block; dropped when the queue is full.
+    void queueMidi (const juce::MidiMessage& message);
+
+    void setEcho (bool enabled);
+    bool isEchoEnabled() const;
+
+    // The editor's timer takes captured MIDI from here, oldest first.
+    bool popEditorEvent (EditorMidiEvent& event);
+
+    double getTransportBpm() const;
+    bool isTransportPlaying() const;
+
+    void setEditorSize (int width, int height);
+    int getEditorWidth() const;
+    int getEditorHeight() const;
+
+    GroovePlayer& getGroove();
+
+    // The direct port to the keyboard (message thread).
+    juce::var listMidiOutputs();
+    juce::var selectDirectOutput (const juce::String& name);
+    void restoreDirectOutput();
+    static bool isSuggestedPort (const juce::MidiDeviceInfo& device);
+    static juce::File directOutputFile();
+
+    // Audio thread: queues a block on the open direct port, if any; never waits.
+    void sendToDirectOutput (const juce::MidiBuffer& buffer);
+
+private:
+    // The block callback's steps, in the order they run.
+    static void readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing);
+    void captureIncoming (const juce::MidiBuffer& incoming);
+    void emitHostProgram (juce::MidiBuffer& midi);
+    void emitPendingTone (juce::MidiBuffer& midi);
+    void drainOutgoingMidi (juce::MidiBuffer& midi);
+
+    void appendToneMessages (juce::MidiBuffer& midi);
+    void pushEditorEvent (const EditorMidiEvent& event);
+
+    // Held first so that it outlives every port opened through it.
+    const std::unique_ptr<MidiOutputSystem> outputSystem;
+
+    std::atomic<bool> echoEnabled { false };
+    GroovePlayer groove;
+    std::atomic<double> transportBpm { 120.0 };
+    std::atomic<bool> transportPlaying { false };
+    std::atomic<int32_t> editorWidth { 0 }, editorHeight { 0 };
+    juce::AbstractFifo outgoingMidiFifo { queueSize };
+    std::array<OutgoingMidiRecord, queueSize> outgoingMidi {};
+    juce::AbstractFifo editorEventFifo { queueSize };
+    std::array<EditorMidiEvent, queueSize> editorEvents {};
+    std::atomic<int32_t> toneMsb { -1 }, toneLsb { -1 }, toneProgram { -1 }, toneChannel { 1 };
+    std::atomic<bool> tonePending { false };
+    std::atomic<int32_t> pendingHostProgram { -1 };
+    juce::SpinLock directOutputLock;
+    std::unique_ptr<MidiOutputPort> directOutput;
+    juce::String directOutputName;
+    int32_t currentProgram = 0;
+    juce::CriticalSection stateLock;
+    juce::var toneState;
+    juce::String uiState;
+    double sampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonProcessor)
+};

@@ -1,0 +1,8 @@
+#include "processor/DataFolder.h"
+
+juce::File getDataFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Brelvon");
+    folder.createDirectory();
+    return folder;
+}
