@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Kinds of MIDI the audio thread records for the editor.
-enum EditorMidiEventKind : int32_t
+enum class EditorMidiEventKind : int32_t
 {
     note = 0,          // incoming note-on or note-off
     controller = 1,    // incoming control change
@@ -18,7 +18,7 @@ struct EditorMidiEvent
     int32_t data1 = 0;    // note, controller or program; the host's index for hostProgram
     int32_t data2 = 0;    // velocity (also of note-offs), controller value, 0 for programs
     bool noteOn = false;  // a note-on with velocity above 0
-    int32_t kind = EditorMidiEventKind::note;
+    EditorMidiEventKind kind = EditorMidiEventKind::note;
 };
 
 // A raw message from the page waiting for the audio thread.

@@ -1,0 +1,266 @@
+#include "processor/BrelvonProcessor.h"
+
+#include "editor/BrelvonEditor.h"
+
+namespace
+{
+int limitChannel (int channel)
+{
+    return juce::jlimit (1, 16, channel);
+}
+} // namespace
+
+BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      outputSystem (std::move (outputs))
+{
+    restoreDirectOutput();
+}
+
+BrelvonProcessor::~BrelvonProcessor()
+{
+    // The port is closed under the lock, so a block still running on the audio
+    // thread either finishes its send first or skips it.
+    const juce::SpinLock::ScopedLockType lock (directOutputLock);
+    directOutput.reset();
+}
+
+const juce::String BrelvonProcessor::getName() const { return "Brelvon"; }
+
+void BrelvonProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+}
+
+void BrelvonProcessor::releaseResources() {}
+
+double BrelvonProcessor::getTailLengthSeconds() const { return 0.0; }
+bool BrelvonProcessor::acceptsMidi() const { return true; }
+bool BrelvonProcessor::producesMidi() const { return true; }
+juce::AudioProcessorEditor* BrelvonProcessor::createEditor() { return new BrelvonEditor (*this); }
+bool BrelvonProcessor::hasEditor() const { return true; }
+int BrelvonProcessor::getNumPrograms() { return 128; }
+int BrelvonProcessor::getCurrentProgram() { return currentProgram; }
+
+void BrelvonProcessor::setCurrentProgram (int index)
+{
+    currentProgram = index;
+    pendingHostProgram.exchange (index);
+}
+
+const juce::String BrelvonProcessor::getProgramName (int index)
+{
+    return "Program " + juce::String (index + 1);
+}
+
+void BrelvonProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    audio.clear();
+
+    double bpm = transportBpm.load();
+    double ppq = 0.0;
+    bool playing = false;
+    readTransport (getPlayHead(), bpm, ppq, playing);
+    transportBpm.store (bpm);
+    transportPlaying.store (playing);
+
+    captureIncoming (midi);
+
+    if (echoEnabled.load() && ! midi.isEmpty())
+        sendToDirectOutput (midi);
+
+    midi.clear();
+
+    emitHostProgram (midi);
+    emitPendingTone (midi);
+    drainOutgoingMidi (midi);
+    groove.process (midi, audio.getNumSamples(), sampleRate, playing, ppq, bpm);
+
+    sendToDirectOutput (midi);
+}
+
+void BrelvonProcessor::readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing)
+{
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+
+    if (! position.hasValue())
+        return;
+
+    playing = position->getIsPlaying();
+
+    if (const auto hostBpm = position->getBpm())
+        bpm = *hostBpm;
+
+    if (const auto hostPpq = position->getPpqPosition())
+        ppq = *hostPpq;
+}
+
+void BrelvonProcessor::captureIncoming (const juce::MidiBuffer& incoming)
+{
+    for (const auto metadata : incoming)
+    {
+        const auto* data = metadata.data;
+        const int size = metadata.numBytes;
+
+        if (size < 1)
+            continue;
+
+        const int status = data[0];
+        const int high = status & 0xF0;
+        const int channel = (status & 0x0F) + 1;
+        const int byte1 = size > 1 ? data[1] : 0;
+        const int byte2 = size > 2 ? data[2] : 0;
+
+        EditorMidiEvent event;
+        event.channel = channel;
+
+        if (high == 0x90 || high == 0x80)
+        {
+            event.data1 = byte1;
+            event.data2 = byte2;
+            event.noteOn = high == 0x90 && byte2 != 0;
+            event.kind = EditorMidiEventKind::note;
+        }
+        else if (high == 0xB0)
+        {
+            event.data1 = byte1;
+            event.data2 = byte2;
+            event.kind = EditorMidiEventKind::controller;
+        }
+        else if (high == 0xC0)
+        {
+            event.data1 = byte1;
+            event.data2 = 0;
+            event.kind = EditorMidiEventKind::programChange;
+        }
+        else
+        {
+            continue;
+        }
+
+        pushEditorEvent (event);
+    }
+}
+
+void BrelvonProcessor::pushEditorEvent (const EditorMidiEvent& event)
+{
+    const auto scope = editorEventFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        editorEvents[(size_t) scope.startIndex1] = event;
+    else if (scope.blockSize2 > 0)
+        editorEvents[(size_t) scope.startIndex2] = event;
+}
+
+void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
+{
+    const int program = pendingHostProgram.exchange (-1);
+
+    if (program < 0)
+        return;
+
+    const int channel = limitChannel (toneChannel.load());
+
+    EditorMidiEvent event;
+    event.channel = channel;
+    event.data1 = program;
+    event.data2 = 0;
+    event.noteOn = false;
+    event.kind = EditorMidiEventKind::hostProgram;
+    pushEditorEvent (event);
+
+    midi.addEvent (juce::MidiMessage::programChange (channel, program & 0x7F), 0);
+}
+
+void BrelvonProcessor::emitPendingTone (juce::MidiBuffer& midi)
+{
+    if (tonePending.exchange (false))
+        appendToneMessages (midi);
+}
+
+void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
+{
+    const int ready = outgoingMidiFifo.getNumReady();
+
+    if (ready <= 0)
+        return;
+
+    int start1, size1, start2, size2;
+    outgoingMidiFifo.prepareToRead (ready, start1, size1, start2, size2);
+
+    const auto add = [&midi, this] (int start, int size)
+    {
+        for (int i = start; i < start + size; ++i)
+        {
+            const auto& record = outgoingMidi[(size_t) i];
+            midi.addEvent (record.bytes, record.length, 0);
+        }
+    };
+
+    add (start1, size1);
+    add (start2, size2);
+    outgoingMidiFifo.finishedRead (size1 + size2);
+}
+
+//==============================================================================
+void BrelvonProcessor::queueMidi (const juce::MidiMessage& message)
+{
+    const int size = message.getRawDataSize();
+
+    if (size > 3)
+        return;
+
+    const auto scope = outgoingMidiFifo.write (1);
+    const int index = scope.blockSize1 > 0 ? scope.startIndex1 : (scope.blockSize2 > 0 ? scope.startIndex2 : -1);
+
+    if (index < 0)
+        return;
+
+    auto& record = outgoingMidi[(size_t) index];
+    std::copy_n (message.getRawData(), size, record.bytes);
+    record.length = size;
+}
+
+void BrelvonProcessor::setEcho (bool enabled) { echoEnabled.store (enabled); }
+bool BrelvonProcessor::isEchoEnabled() const { return echoEnabled.load(); }
+
+bool BrelvonProcessor::popEditorEvent (EditorMidiEvent& event)
+{
+    const auto scope = editorEventFifo.read (1);
+
+    if (scope.blockSize1 > 0)
+        event = editorEvents[(size_t) scope.startIndex1];
+    else if (scope.blockSize2 > 0)
+        event = editorEvents[(size_t) scope.startIndex2];
+    else
+        return false;
+
+    return true;
+}
+
+double BrelvonProcessor::getTransportBpm() const { return transportBpm.load(); }
+bool BrelvonProcessor::isTransportPlaying() const { return transportPlaying.load(); }
+
+void BrelvonProcessor::setEditorSize (int width, int height)
+{
+    editorWidth.store (width);
+    editorHeight.store (height);
+}
+
+int BrelvonProcessor::getEditorWidth() const { return editorWidth.load(); }
+int BrelvonProcessor::getEditorHeight() const { return editorHeight.load(); }
+
+GroovePlayer& BrelvonProcessor::getGroove() { return groove; }
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BrelvonProcessor();
+}
