@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# clap-headers.sh CACHE: installs the CLAP 1.1.6 headers into
+# CACHE/tools/clap/include/clap. Debian packages no CLAP SDK for bookworm, but
+# the lsp-plugins source package carries the complete header set; only that
+# folder is taken from its tarball. Skips all work when the same headers are
+# already there.
+set -euo pipefail
+cache=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+version=1.2.5
+dest=$cache/tools/clap
+downloads=$cache/downloads/lsp-plugins
+tarball=$downloads/lsp-plugins_$version.orig.tar.gz
+# The archive here lacks the package's .debian.tar.xz, so apt-get fails after
+# the tarball has arrived; this checksum (the one the .dsc lists) decides.
+tarball_sha256=618aedf856e963b884ba2d1ac3809ef78056d521c3934387f20152ce45b67e4c
+inner=lsp-plugins/modules/lsp-3rd-party/include/clap
+
+fail() { echo "clap-headers: $*" >&2; exit 1; }
+tarball_intact() {
+  [ -f "$tarball" ] && echo "$tarball_sha256  $tarball" | sha256sum --quiet -c - >/dev/null 2>&1
+}
+
+mkdir -p "$cache/tools"
+exec 9>"$cache/tools/clap-headers.lock"; flock 9   # one install at a time per cache
+if [ "$(cat "$dest/.brelvon-ready" 2>/dev/null)" = "$tarball_sha256" ] && [ -f "$dest/include/clap/clap.h" ]; then
+  echo "CLAP headers are ready in $dest"
+  exit 0
+fi
+
+mkdir -p "$downloads"
+if ! tarball_intact; then
+  "$here/apt-source.sh" bookworm "lsp-plugins=$version-1" "$downloads" >"$downloads.log" 2>&1 || true
+  tarball_intact || { cat "$downloads.log" >&2; fail "download of the lsp-plugins source package (tarball missing or damaged in $downloads)"; }
+fi
+
+work=$dest.tmp
+rm -rf "$work"
+mkdir -p "$work/include"
+tar -xzf "$tarball" -C "$work/include" --strip-components=4 "$inner" \
+  || fail "unpacking the CLAP headers from $tarball"
+grep -q 'CLAP_VERSION_MINOR 1' "$work/include/clap/version.h" \
+  || fail "the tarball's CLAP headers are not version 1.1"
+echo "$tarball_sha256" > "$work/.brelvon-ready"
+rm -rf "$dest"
+mv "$work" "$dest"
+echo "CLAP headers installed into $dest"
