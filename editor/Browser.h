@@ -1,0 +1,24 @@
+#pragma once
+
+#include "editor/BrelvonEditor.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+// The editor's web view. It keeps foreign pages out of the plug-in (they would
+// get every native function), hands web and mail links to the system's browser,
+// and falls back to the offline page when the service cannot be reached.
+class BrelvonEditor::Browser : public juce::WebBrowserComponent
+{
+public:
+    explicit Browser (const juce::WebBrowserComponent::Options& options);
+
+    bool pageAboutToLoad (const juce::String& newURL) override;
+    bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
+    void newWindowAttemptingToLoad (const juce::String& newURL) override;
+
+    // A network error has sent the view to the offline page and no retry has
+    // happened since; further errors then leave the page alone.
+    bool offlinePageShown = false;
+
+    static juce::String offlinePageAddress();
+};
