@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The Brelvon studio service for this machine: serves the web application,
+its four scripts and the version document on 127.0.0.1.
+
+    serve.py [--port N] [--latest VERSION] [--log FILE]
+
+Port 0 (the default) takes a free port. The first line on standard output is
+"listening on http://127.0.0.1:PORT", so a caller can wait for it.
+"""
+import argparse
+import json
+import os
+import sys
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+APP_PAGE = "studio/plugin/app/index.html"
+
+# Exact paths only: nothing else of the folder is reachable.
+ROUTES = {
+    "/studio/plugin/app/": (APP_PAGE, "text/html; charset=utf-8"),
+    "/studio/plugin/app": (APP_PAGE, "text/html; charset=utf-8"),
+    "/studio/bv-theme.js": ("studio/bv-theme.js", "text/javascript; charset=utf-8"),
+    "/studio/bv-menu-tiles.js": ("studio/bv-menu-tiles.js", "text/javascript; charset=utf-8"),
+    "/studio/bv-menu-icons.js": ("studio/bv-menu-icons.js", "text/javascript; charset=utf-8"),
+    "/studio/plugin/connect.js": ("studio/plugin/connect.js", "text/javascript; charset=utf-8"),
+}
+VERSION_PATH = "/plugin/version.json"
+
+
+def version_document(latest):
+    with open(os.path.join(HERE, "plugin", "version.json"), encoding="utf-8") as f:
+        document = json.load(f)
+    if latest:
+        document["latest"] = latest
+    return json.dumps(document).encode("utf-8")
+
+
+def make_handler(latest, log):
+    class Handler(BaseHTTPRequestHandler):
+        server_version = "BrelvonStudio/1"
+
+        def do_GET(self):
+            self.answer(send_body=True)
+
+        def do_HEAD(self):
+            self.answer(send_body=False)
+
+        def answer(self, send_body):
+            path = urlsplit(self.path).path
+            if path == VERSION_PATH:
+                self.reply(200, "application/json", version_document(latest), send_body)
+            elif path in ROUTES:
+                name, mime = ROUTES[path]
+                with open(os.path.join(HERE, name), "rb") as f:
+                    self.reply(200, mime, f.read(), send_body)
+            elif path in ("", "/"):
+                self.send_response(302)
+                self.send_header("Location", "/studio/plugin/app/")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            else:
+                self.reply(404, "text/plain; charset=utf-8", b"not found\n", send_body)
+
+        def reply(self, status, mime, body, send_body):
+            self.send_response(status)
+            self.send_header("Content-Type", mime)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            if send_body:
+                self.wfile.write(body)
+
+        def log_message(self, fmt, *args):
+            if log:
+                log.write("%s\n" % (fmt % args))
+                log.flush()
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
+    parser.add_argument("--latest", default="", help="announce this version in /plugin/version.json")
+    parser.add_argument("--log", default="", help="append one line per request to this file")
+    args = parser.parse_args()
+
+    log = open(args.log, "a", encoding="utf-8") if args.log else None
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log))
+    print("listening on http://127.0.0.1:%d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,41 @@
+// Brelvon studio icons: the line icons of the menu tiles and buttons, drawn
+// inline so the page needs no image files (also when shown from the offline cache).
+(function () {
+  "use strict";
+
+  var BV = window.BV = window.BV || {};
+  var svgNs = "http://www.w3.org/2000/svg";
+
+  var paths = {
+    tones: "M9 18V5l11-2v13M9 18a3 3 0 1 1-6 0 3 3 0 0 1 6 0zm11-2a3 3 0 1 1-6 0 3 3 0 0 1 6 0z",
+    port: "M8 3v5M16 3v5M6 8h12v4a6 6 0 0 1-12 0zM12 18v3",
+    monitor: "M2 6h20v12H2zM7 6v7M12 6v7M17 6v7M5 13h4M10 13h4M15 13h4",
+    grooves: "M4 20V10M10 20V4M16 20v-7M22 20H2",
+    star: "M12 3l2.7 5.6 6.1.9-4.4 4.3 1 6.1L12 17l-5.4 2.9 1-6.1L3.2 9.5l6.1-.9z",
+    search: "M11 4a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM21 21l-5-5",
+    refresh: "M20 11a8 8 0 0 0-14.3-4.9L4 8M4 4v4h4M4 13a8 8 0 0 0 14.3 4.9L20 16M20 20v-4h-4",
+    play: "M7 4l13 8-13 8z",
+    stop: "M6 6h12v12H6z",
+    upload: "M12 16V4M7 9l5-5 5 5M4 16v4h16v-4",
+    off: "M12 3v8M6.3 6.3a8 8 0 1 0 11.4 0",
+    auto: "M12 3l1.8 4.7L18 9l-4.2 1.3L12 15l-1.8-4.7L6 9l4.2-1.3zM18 15l.9 2.1L21 18l-2.1.9L18 21l-.9-2.1L15 18l2.1-.9z",
+    send: "M3 11l18-8-8 18-2-8z",
+    clear: "M5 5l14 14M19 5L5 19"
+  };
+
+  // icon("star", true) gives a filled star; every other icon is a line drawing.
+  BV.icon = function (name, filled) {
+    var svg = document.createElementNS(svgNs, "svg");
+    svg.setAttribute("viewBox", "0 0 24 24");
+    svg.setAttribute("aria-hidden", "true");
+    var path = document.createElementNS(svgNs, "path");
+    path.setAttribute("d", paths[name] || paths.star);
+    path.setAttribute("fill", filled ? "currentColor" : "none");
+    path.setAttribute("stroke", "currentColor");
+    path.setAttribute("stroke-width", "2");
+    path.setAttribute("stroke-linecap", "round");
+    path.setAttribute("stroke-linejoin", "round");
+    svg.appendChild(path);
+    return svg;
+  };
+})();
