@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# install.sh BUILD_DIR: installs what BUILD_DIR holds where Linux hosts and
+# users look for it: Brelvon.vst3 into ~/.vst3, Brelvon.clap into ~/.clap
+# (when it was built) and the standalone program into ~/.local/bin.
+set -euo pipefail
+
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+artefacts=$build/Brelvon_artefacts/Release
+
+vst3=$artefacts/VST3/Brelvon.vst3
+standalone=$artefacts/Standalone/Brelvon
+clap=$artefacts/CLAP/Brelvon.clap
+
+[ -d "$vst3" ] || { echo "install: $vst3 is missing (build first)" >&2; exit 1; }
+[ -x "$standalone" ] || { echo "install: $standalone is missing (build first)" >&2; exit 1; }
+
+# Copies to a temporary name beside the target first, so a host scanning the
+# folder never sees half a bundle.
+put() {
+  local from=$1 to_dir=$2 name
+  name=$(basename "$from")
+  mkdir -p "$to_dir"
+  rm -rf "$to_dir/.$name.new"
+  cp -R "$from" "$to_dir/.$name.new"
+  rm -rf "${to_dir:?}/$name"
+  mv "$to_dir/.$name.new" "$to_dir/$name"
+  echo "installed $to_dir/$name"
+}
+
+put "$vst3" "$HOME/.vst3"
+if [ -e "$clap" ]; then
+  put "$clap" "$HOME/.clap"
+else
+  echo "no $clap: the CLAP plug-in was not built, skipped"
+fi
+put "$standalone" "$HOME/.local/bin"
+
+case ":$PATH:" in
+  *":$HOME/.local/bin:"*) ;;
+  *) echo "note: $HOME/.local/bin is not on PATH; add it to start Brelvon by name" ;;
+esac

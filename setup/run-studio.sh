@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# run-studio.sh BUILD_DIR: starts the local studio service on a free port of
+# 127.0.0.1, then the standalone program with BRELVON_URL pointing at it.
+# With a display it runs until the Brelvon window is closed. Without one it
+# runs inside Xvfb with a throw-away HOME, waits for the studio page to load,
+# saves a screenshot to BUILD_DIR/screenshots/run-studio.png and stops.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+app=$build/Brelvon_artefacts/Release/Standalone/Brelvon
+[ -x "$app" ] || { echo "run-studio: $app is missing (build first)" >&2; exit 1; }
+version=$(sed -n 's/^set(BRELVON_PLUGIN_VERSION "\(.*\)")$/\1/p' "$here/cmake/Identity.cmake")
+load_timeout=${BRELVON_RUN_TIMEOUT:-90}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/brelvon-run.XXXXXX")
+service_pid=
+cleanup() {
+  [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+python3 "$here/service/serve.py" --port 0 --log "$work/service.log" >"$work/service.out" &
+service_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/service.out" 2>/dev/null && break
+  kill -0 "$service_pid" 2>/dev/null || { echo "run-studio: the studio service did not start" >&2; exit 1; }
+  sleep 0.1
+done
+service=$(sed -n 's/^listening on //p' "$work/service.out")
+[ -n "$service" ] || { echo "run-studio: the studio service did not start" >&2; exit 1; }
+export BRELVON_URL="$service/studio/plugin/app/?host=plugin&v=$version"
+echo "studio service: $service"
+echo "BRELVON_URL=$BRELVON_URL"
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "starting Brelvon; close its window to stop"
+  "$app" || true
+  exit 0
+fi
+
+# Headless: everything the program keeps (settings, data folder, offline cache)
+# goes to a temporary HOME, never to the user's own.
+shots=$build/screenshots
+shot=$shots/run-studio.png
+mkdir -p "$shots" "$work/home/.config"
+rm -f "$shot"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+
+# Runs inside the private X server: the program in a process group of its own,
+# so that stopping it also stops its web-view child processes.
+headless() {
+  local app=$1 work=$2 shot=$3 timeout=$4
+  setsid "$app" >"$work/standalone.log" 2>&1 &
+  local pid=$! loaded=0
+  for _ in $(seq $((timeout * 5))); do
+    if grep -q 'GET /studio/plugin/connect.js' "$work/service.log" 2>/dev/null; then loaded=1; break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  # Let the page lay itself out and finish its first calls.
+  [ "$loaded" = 1 ] && sleep 3
+  import -window root "$shot" || true
+  kill -TERM -- "-$pid" 2>/dev/null || true
+  for _ in $(seq 25); do
+    pgrep -g "$pid" >/dev/null || break
+    sleep 0.2
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ "$loaded" != 1 ]; then
+    echo "run-studio: the studio page did not load within ${timeout}s; program output:" >&2
+    tail -n 20 "$work/standalone.log" >&2
+    return 1
+  fi
+}
+export -f headless
+
+echo "no display: running Brelvon inside Xvfb"
+status=0
+xvfb-run -a -s "-screen 0 1024x1024x24 -nolisten tcp" \
+  bash -c 'headless "$@"' headless "$app" "$work" "$shot" "$load_timeout" || status=$?
+if [ -s "$shot" ]; then
+  echo "screenshot of the running studio: $shot"
+fi
+exit "$status"
