@@ -1,0 +1,82 @@
+#include "editor/NavigationPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+// JUCE opens addresses on Linux through "xdg-open" found on the PATH; a
+// recording stand-in put first on the PATH shows what would have been opened.
+class SystemBrowserStandIn : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("browser-stand-in");
+        ASSERT_TRUE (folder.createDirectory());
+        log = folder.getChildFile ("opened.txt");
+
+        const auto script = folder.getChildFile ("xdg-open");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.getFullPathName() + "'\n", false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+
+        oldPath = std::getenv ("PATH");
+        setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::StringArray openedAddresses (size_t expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            auto lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
+            lines.removeEmptyStrings();
+
+            if ((size_t) lines.size() >= expected)
+                return lines;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+
+        return {};
+    }
+
+    juce::File folder, log;
+    juce::String oldPath;
+};
+
+TEST_F (SystemBrowserStandIn, ReceivesTheAddress)
+{
+    handToSystemBrowser ("https://evil.example/page?x=1");
+    EXPECT_EQ (openedAddresses (1), juce::StringArray ({ "https://evil.example/page?x=1" }));
+}
+
+// The address reaches a shell inside double quotes: a page must not be able
+// to run commands through a link.
+TEST_F (SystemBrowserStandIn, ShellCharactersInTheAddressRunNothing)
+{
+    const auto marker = folder.getChildFile ("ran");
+    const auto command = "$(touch " + marker.getFullPathName() + ")";
+
+    handToSystemBrowser ("https://evil.example/" + command + "/`touch " + marker.getFullPathName() + "`\"x\\y");
+    handToSystemBrowser ("https://evil.example/done");
+
+    // The two hand-offs run in processes of their own and may finish in either order.
+    auto opened = openedAddresses (2);
+    opened.removeString ("https://evil.example/done");
+    ASSERT_EQ (opened.size(), 1);
+    EXPECT_FALSE (marker.exists());
+    EXPECT_TRUE (opened[0].startsWith ("https://evil.example/%24(touch ")) << opened[0];
+    EXPECT_TRUE (opened[0].endsWith ("%22x%5Cy")) << opened[0];
+}
+} // namespace
