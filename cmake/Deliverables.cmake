@@ -28,7 +28,7 @@ juce_add_plugin(Brelvon
 juce_add_binary_data(BrelvonWebAssets
     HEADER_NAME BrelvonWebAssets.h
     NAMESPACE BrelvonWebAssets
-    SOURCES web/bridge.js web/offline.html)
+    SOURCES "${CMAKE_SOURCE_DIR}/web/bridge.js" "${CMAKE_SOURCE_DIR}/web/offline.html")
 set_target_properties(BrelvonWebAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_sources(Brelvon PRIVATE

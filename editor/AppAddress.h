@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// The version text the page, the update check and the plug-in identity use.
+inline const char* const pluginVersion = BRELVON_PLUGIN_VERSION;
+
+// "https://" and the service host, without a trailing slash.
+inline const char* const serviceRoot = BRELVON_SERVICE_ROOT;
+
+// The web application's address: the built-in one, or the value of
+// "BRELVON_URL" as a whole (even an empty one) when that variable exists.
+juce::String makeAppAddress (const std::optional<juce::String>& environmentValue);
+
+// Computed once when the module is loaded, before any editor exists.
+extern const juce::String appAddress;

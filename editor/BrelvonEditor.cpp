@@ -1,0 +1,77 @@
+#include "editor/BrelvonEditor.h"
+
+#include "editor/AppAddress.h"
+#include "editor/Browser.h"
+#include "editor/OfflineResources.h"
+#include "editor/WindowSize.h"
+#include "processor/BrelvonProcessor.h"
+#include "processor/DataFolder.h"
+
+#include <BrelvonWebAssets.h>
+
+BrelvonEditor::BrelvonEditor (BrelvonProcessor& processor)
+    : AudioProcessorEditor (processor),
+      processorRef (processor)
+{
+    const juce::Component::SafePointer<BrelvonEditor> safeThis (this);
+
+    browser = std::make_unique<Browser> (makeBrowserOptions (safeThis));
+    addAndMakeVisible (*browser);
+    browser->goToURL (appAddress);
+
+    setResizable (true, true);
+
+    // Read before the limits: applying them resizes the empty editor to the
+    // minimum, and resized() hands that minimum to the processor.
+    const EditorSize stored { processorRef.getEditorWidth(), processorRef.getEditorHeight() };
+    setResizeLimits (WindowSize::minimumWidth, WindowSize::minimumHeight,
+                     WindowSize::maximumWidth, WindowSize::maximumHeight);
+
+    const auto initial = WindowSize::chooseInitialSize (stored, WindowSize::sizeFile(),
+                                                        WindowSize::mainDisplayUserArea());
+    setSize (initial.width, initial.height);
+
+    startTimer (33);
+    startOnlineRefresh();
+}
+
+BrelvonEditor::~BrelvonEditor()
+{
+    aliveFlag->exchange (false);
+    stopTimer();
+    WindowSize::sizeFile().replaceWithText (WindowSize::formatSizeText ({ getWidth(), getHeight() }));
+}
+
+juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> safeThis)
+{
+    using Options = juce::WebBrowserComponent::Options;
+
+    auto options = Options{}
+                 #if JUCE_WINDOWS
+                   .withBackend (Options::Backend::webview2)
+                   .withWinWebView2Options (Options::WinWebView2{}
+                                                .withUserDataFolder (getDataFolder().getChildFile ("WebView2"))
+                                                .withStatusBarDisabled())
+                 #endif
+                   .withNativeIntegrationEnabled()
+                   .withKeepPageLoadedWhenBrowserIsHidden()
+                   .withUserScript (juce::String::fromUTF8 (BrelvonWebAssets::bridge_js, BrelvonWebAssets::bridge_jsSize))
+                   .withInitialisationData ("brelvonVersion", juce::String (pluginVersion))
+                   .withInitialisationData ("hostName", juce::String (juce::PluginHostType().getHostDescription()))
+                   .withResourceProvider (serveOfflineResource);
+
+    return withNativeFunctions (std::move (options), safeThis);
+}
+
+void BrelvonEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xfff3ead7));
+}
+
+void BrelvonEditor::resized()
+{
+    if (browser != nullptr)
+        browser->setBounds (getLocalBounds());
+
+    processorRef.setEditorSize (getWidth(), getHeight());
+}

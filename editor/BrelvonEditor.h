@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <atomic>
+#include <memory>
+
+class BrelvonProcessor;
+
+// The plug-in window: a web view that fills it and shows the web application,
+// with the native functions the page calls and the events pushed to it.
+class BrelvonEditor : public juce::AudioProcessorEditor,
+                      public juce::Timer
+{
+public:
+    class Browser;
+
+    explicit BrelvonEditor (BrelvonProcessor& processor);
+    ~BrelvonEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Remembers a version document that announced a newer version and tells the page.
+    void announceUpdate (const juce::var& document);
+
+private:
+    juce::WebBrowserComponent::Options makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> safeThis);
+    juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options,
+                                                            juce::Component::SafePointer<BrelvonEditor> safeThis);
+
+    // Downloads for the offline cache and the update check, on a thread of its own.
+    void startOnlineRefresh();
+
+    BrelvonProcessor& processorRef;
+    std::unique_ptr<Browser> browser;
+    // Outlives the editor in the background job's copy; false once destruction starts.
+    std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
+    double lastSentBpm = -1.0;
+    bool lastSentPlaying = false;
+    juce::var updateInfo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonEditor)
+};

@@ -1,0 +1,108 @@
+#include "editor/EventPush.h"
+
+#include "editor/BrelvonEditor.h"
+#include "editor/Browser.h"
+#include "processor/BrelvonProcessor.h"
+
+#include <cmath>
+
+namespace EventPush
+{
+juce::var makeNoteEvent (const EditorMidiEvent& record)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("ch", record.channel);
+    object->setProperty ("note", record.data1);
+    object->setProperty ("vel", record.data2);
+    object->setProperty ("on", record.noteOn);
+    return juce::var (object);
+}
+
+static const char* kindName (EditorMidiEventKind kind)
+{
+    switch (kind)
+    {
+        case EditorMidiEventKind::note:          return "note";
+        case EditorMidiEventKind::controller:    return "cc";
+        case EditorMidiEventKind::programChange:
+        case EditorMidiEventKind::hostProgram:   return "pc";
+    }
+
+    return "note";
+}
+
+juce::var makeMidiEvent (const EditorMidiEvent& record)
+{
+    const auto isNote = record.kind == EditorMidiEventKind::note;
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("kind", kindName (record.kind));
+
+    if (record.kind == EditorMidiEventKind::hostProgram)
+        object->setProperty ("via", "program");
+
+    object->setProperty ("ch", record.channel);
+    object->setProperty ("d1", record.data1);
+    object->setProperty ("d2", isNote && ! record.noteOn ? 0 : record.data2);
+    return juce::var (object);
+}
+
+juce::var makeTransportEvent (double bpm, bool playing)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("bpm", bpm);
+    object->setProperty ("playing", playing);
+    return juce::var (object);
+}
+
+bool transportChanged (double bpm, bool playing, double lastSentBpm, bool lastSentPlaying)
+{
+    return std::abs (bpm - lastSentBpm) > 0.01 || playing != lastSentPlaying;
+}
+
+int pushRecords (BrelvonProcessor& processor, const Emit& emit)
+{
+    int taken = 0;
+    EditorMidiEvent record;
+
+    while (taken < maxRecordsPerTick && processor.popEditorEvent (record))
+    {
+        ++taken;
+
+        if (record.kind == EditorMidiEventKind::note)
+            emit ("bvNote", makeNoteEvent (record));
+
+        emit ("bvMidi", makeMidiEvent (record));
+    }
+
+    return taken;
+}
+
+void pushTransport (const BrelvonProcessor& processor, double& lastSentBpm,
+                    bool& lastSentPlaying, const Emit& emit)
+{
+    const auto bpm = processor.getTransportBpm();
+    const auto playing = processor.isTransportPlaying();
+
+    if (! transportChanged (bpm, playing, lastSentBpm, lastSentPlaying))
+        return;
+
+    lastSentBpm = bpm;
+    lastSentPlaying = playing;
+    emit ("bvTransport", makeTransportEvent (bpm, playing));
+}
+}
+
+void BrelvonEditor::timerCallback()
+{
+    if (browser == nullptr)
+        return;
+
+    const EventPush::Emit emit = [this] (const juce::Identifier& eventId, const juce::var& payload)
+    {
+        browser->emitEventIfBrowserIsVisible (eventId, payload);
+    };
+
+    EventPush::pushRecords (processorRef, emit);
+    EventPush::pushTransport (processorRef, lastSentBpm, lastSentPlaying, emit);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "processor/EditorMidiEvent.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class BrelvonProcessor;
+
+// Turns the records the audio thread captured into the page's events.
+namespace EventPush
+{
+    // Bounds one tick's work on the message thread; a full queue of 511
+    // drains within four ticks.
+    constexpr int maxRecordsPerTick = 128;
+
+    using Emit = std::function<void (const juce::Identifier& eventId, const juce::var& payload)>;
+
+    // "bvNote" {ch, note, vel, on}, for records of kind note only.
+    juce::var makeNoteEvent (const EditorMidiEvent& record);
+
+    // "bvMidi" {kind, via (host programs only), ch, d1, d2}, for every record.
+    juce::var makeMidiEvent (const EditorMidiEvent& record);
+
+    // "bvTransport" {bpm, playing}.
+    juce::var makeTransportEvent (double bpm, bool playing);
+
+    // A tempo drift counts once it exceeds 0.01 since the last value sent.
+    bool transportChanged (double bpm, bool playing, double lastSentBpm, bool lastSentPlaying);
+
+    // Takes up to maxRecordsPerTick records, oldest first, and emits "bvNote"
+    // before "bvMidi" for each note. Returns how many records were taken.
+    int pushRecords (BrelvonProcessor& processor, const Emit& emit);
+
+    // Emits "bvTransport" when the processor's transport differs from the last
+    // values sent, and remembers what it sent.
+    void pushTransport (const BrelvonProcessor& processor, double& lastSentBpm,
+                        bool& lastSentPlaying, const Emit& emit);
+}

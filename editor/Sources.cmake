@@ -1,0 +1,13 @@
+set(BRELVON_EDITOR_SOURCES
+    editor/AppAddress.cpp
+    editor/BrelvonEditor.cpp
+    editor/EventPush.cpp
+    editor/NativeFunctions.cpp
+    editor/WindowSize.cpp
+    editor/Browser.cpp
+    editor/NavigationPolicy.cpp
+    editor/OfflineResources.cpp
+    editor/OnlineRefresh.cpp
+    editor/RefreshJobs.cpp
+    editor/UpdateCheck.cpp
+)

@@ -1,0 +1,63 @@
+#include "editor/WindowSize.h"
+
+#include "processor/DataFolder.h"
+
+#include <cstdlib>
+
+namespace WindowSize
+{
+juce::File sizeFile()
+{
+    return getDataFolder().getChildFile ("window-size.txt");
+}
+
+std::optional<EditorSize> parseSizeText (const juce::String& text)
+{
+    // Every blank splits, so two blanks in a row leave an empty token between them.
+    const auto tokens = juce::StringArray::fromTokens (text.trim(), " ", "");
+
+    if (tokens.size() != 2)
+        return std::nullopt;
+
+    const EditorSize size { std::atoi (tokens[0].toRawUTF8()), std::atoi (tokens[1].toRawUTF8()) };
+
+    if (size.width < minimumWidth || size.height < minimumHeight)
+        return std::nullopt;
+
+    return size;
+}
+
+juce::String formatSizeText (EditorSize size)
+{
+    return juce::String (size.width) + " " + juce::String (size.height);
+}
+
+EditorSize displayDefault (std::optional<juce::Rectangle<int>> userArea)
+{
+    const auto area = userArea.value_or (juce::Rectangle<int> (1920, 1080));
+    const auto width = static_cast<int> (static_cast<double> (area.getWidth()) * 0.28);
+    return { juce::jlimit (480, 680, width), juce::jlimit (560, 2000, area.getHeight() - 100) };
+}
+
+std::optional<juce::Rectangle<int>> mainDisplayUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        if (display->isMain)
+            return display->userArea;
+
+    return std::nullopt;
+}
+
+EditorSize chooseInitialSize (EditorSize stored, const juce::File& file,
+                              std::optional<juce::Rectangle<int>> userArea)
+{
+    // A size restored from the host's project is used as it was, limits or not.
+    if (stored.width >= 1 && stored.height >= 1)
+        return stored;
+
+    if (const auto fromFile = parseSizeText (file.loadFileAsString()))
+        return *fromFile;
+
+    return displayDefault (userArea);
+}
+}

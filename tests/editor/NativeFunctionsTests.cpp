@@ -1,0 +1,73 @@
+#include "editor/NativeFunctions.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+juce::var array (std::initializer_list<juce::var> elements)
+{
+    return juce::var (juce::Array<juce::var> (elements));
+}
+
+std::vector<int> bytesOf (const std::optional<juce::MidiMessage>& message)
+{
+    if (! message)
+        return {};
+
+    return { message->getRawData(), message->getRawData() + message->getRawDataSize() };
+}
+}
+
+TEST (NativeFunctions, SendMidiTakesOneToThreeBytesEachLimitedToAByte)
+{
+    const struct { juce::Array<juce::var> args; std::vector<int> bytes; const char* what; } cases[] = {
+        { { array ({ 144, 60, 100 }) },            { 0x90, 60, 100 }, "a note-on" },
+        { { array ({ 144, 60.7, 300 }) },          { 0x90, 60, 255 }, "fraction truncated, high value limited" },
+        { { array ({ -5 }) },                      { 0 },             "one negative byte" },
+        { { array ({ 0xC0, 5 }) },                 { 0xC0, 5 },       "two bytes" },
+        { { array ({ 0x90, 1.0e20, -1.0e20 }) },   { 0x90, 255, 0 },  "huge doubles" },
+        { { array ({ "176", true, 7 }) },          { 176, 1, 7 },     "text and bool converted" },
+        { { array ({ 144, 60, 100 }), "extra" },   { 0x90, 60, 100 }, "extra arguments ignored" },
+        { { array ({}) },                          {},                "empty array" },
+        { { array ({ 144, 60, 100, 1 }) },         {},                "four elements" },
+        { { "144 60 100" },                        {},                "a string" },
+        { { juce::var() },                         {},                "null" },
+        { {},                                      {},                "no argument" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (bytesOf (NativeFunctions::rawMessageFromArguments (c.args)), c.bytes) << c.what;
+}
+
+TEST (NativeFunctions, LoadStateAnswersUiThenTone)
+{
+    EXPECT_EQ (toJson (NativeFunctions::makeLoadStateResult ({}, {})), normalisedJson (R"({"ui":"","tone":null})"));
+
+    const auto tone = juce::JSON::parse (R"({"name":"Grand","id":"g1","msb":0,"lsb":68,"pc":0,"ch":1})");
+    EXPECT_EQ (toJson (NativeFunctions::makeLoadStateResult ("{\"a\":1}", tone)),
+               normalisedJson (R"({"ui":"{\"a\":1}","tone":{"name":"Grand","id":"g1","msb":0,"lsb":68,"pc":0,"ch":1}})"));
+}
+
+TEST (NativeFunctions, InfoAnswersSixMembersInOrder)
+{
+    EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Unknown", "Undefined", 120.0, false, {})),
+               normalisedJson (R"({"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120.0,"playing":false,"update":null})"));
+
+    const auto update = juce::JSON::parse (R"({"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"x"})");
+    EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Ardour", "VST3", 98.5, true, update)),
+               normalisedJson (R"({"version":"0.3.9","host":"Ardour","format":"VST3","bpm":98.5,"playing":true,)"
+                               R"("update":{"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"x"}})"));
+}
+
+TEST (NativeFunctions, OnlyHttpsAddressesLeaveForTheSystemBrowser)
+{
+    EXPECT_TRUE (NativeFunctions::isExternalAddress ("https://brelvon.studio/help"));
+    EXPECT_TRUE (NativeFunctions::isExternalAddress ("HTTPS://example.org"));
+    EXPECT_FALSE (NativeFunctions::isExternalAddress ("http://example.org"));
+    EXPECT_FALSE (NativeFunctions::isExternalAddress ("mailto:help@brelvon.studio"));
+    EXPECT_FALSE (NativeFunctions::isExternalAddress (""));
+    EXPECT_EQ (NativeFunctions::firstArgumentText ({}), "");
+}

@@ -1,0 +1,113 @@
+// Injected into every page of the web view: turns the framework's page backend
+// into the page API window.BrelvonHost. ES5 plus Promise, no other globals.
+(function () {
+  "use strict";
+
+  if (window.BrelvonHost || !window.__JUCE__ || !window.__JUCE__.backend)
+    return;
+
+  var backend = window.__JUCE__.backend;
+  var serviceRoot = "https://brelvon.studio";
+
+  // JUCE's own page library counts its calls up from 0 and listens to the same
+  // completion event; starting far above keeps the two apart.
+  var nextId = 900000000;
+  var pending = {};
+
+  backend.addEventListener("__juce__complete", function (d) {
+    if (Object.prototype.hasOwnProperty.call(pending, d.promiseId)) {
+      var resolve = pending[d.promiseId];
+      delete pending[d.promiseId];
+      resolve(d.result);
+    }
+  });
+
+  function call(name) {
+    var params = Array.prototype.slice.call(arguments, 1);
+    var id = nextId++;
+    var promise = new Promise(function (resolve) { pending[id] = resolve; });
+    backend.emitEvent("__juce__invoke", { name: name, params: params, resultId: id });
+    return promise;
+  }
+
+  function on(eventId) {
+    return function (callback) { return backend.addEventListener(eventId, callback); };
+  }
+
+  function initialValue(key) {
+    var data = window.__JUCE__.initialisationData;
+    var values = data ? data[key] : undefined;
+    return values && values.length > 0 ? values[0] : "";
+  }
+
+  var host = window.BrelvonHost = {
+    isPlugin: true,
+    version: initialValue("brelvonVersion"),
+    host: initialValue("hostName"),
+    // tone = {name, id, msb, lsb, pc, ch}: sends Bank Select and Program
+    // Change and keeps the tone in the host's project.
+    selectTone: function (tone) { return call("bvSelectTone", tone); },
+    // Keeps the tone in the host's project without sending it.
+    rememberTone: function (tone) { return call("bvRememberTone", tone); },
+    // Resolves with [{name, open, suggested}].
+    midiOutputs: function () { return call("bvMidiOutputs"); },
+    // "" switches the direct output off, "auto" picks the best matching port;
+    // resolves with {ok, name, error?}.
+    setDirectOutput: function (name) { return call("bvSetDirectOutput", name || ""); },
+    // Forwards every incoming MIDI message (notes, pedal, bank and program)
+    // straight to the direct output port; needs a direct output.
+    setEcho: function (on) { return call("bvSetEcho", !!on); },
+    // bytes = [status, data1, data2]
+    sendMidi: function (bytes) { return call("bvSendMidi", bytes); },
+    // pattern = {lengthBeats, freeRun, events: [{beat, note, vel, dur, ch}]};
+    // follows the host's tempo.
+    playGroove: function (pattern) { return call("bvPlayGroove", pattern); },
+    stopGroove: function () { return call("bvStopGroove"); },
+    // Any string, kept inside the host's project.
+    saveState: function (s) { return call("bvSaveState", typeof s === "string" ? s : JSON.stringify(s)); },
+    // Resolves with {ui, tone}.
+    loadState: function () { return call("bvLoadState"); },
+    // Resolves with {version, host, format, bpm, playing, update}.
+    info: function () { return call("bvInfo"); },
+    // Opens an https address in the system's browser.
+    openExternal: function (url) { return call("bvOpenExternal", url); },
+    // Leaves the offline page and loads the web application again.
+    retryOnline: function () { return call("bvRetryOnline"); },
+    // {ch, note, vel, on}
+    onNote: on("bvNote"),
+    // {kind: "note", "cc" or "pc", ch, d1, d2}: notes, controllers (Bank
+    // Select is controllers 0 and 32) and program changes from the keyboard.
+    onMidi: on("bvMidi"),
+    // {bpm, playing}
+    onTransport: on("bvTransport"),
+    // {latest, url, notes}
+    onUpdate: on("bvUpdate")
+  };
+
+  document.documentElement.classList.add("in-plugin");
+
+  // Every page shows the update notice, even one that ignores the event.
+  host.onUpdate(function (u) {
+    if (u === null || u === undefined || document.getElementById("bv-update"))
+      return;
+
+    var banner = document.createElement("button");
+    banner.id = "bv-update";
+    banner.textContent = "\u2728 Brelvon " + u.latest + " is ready \u00b7 click to update";
+    banner.setAttribute("style",
+      "position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;"
+      + "border:1px solid #b9a77f;background:#f6edd8;color:#3a2f1e;font:600 13px system-ui;box-shadow:0 2px 0 #b9a77f;cursor:pointer");
+    banner.onclick = function () {
+      // "mac" and "windows" are paths below the service root, "url" a whole address.
+      var isMac = /Mac/i.test(navigator.platform || "");
+      var path = isMac ? u.mac : u.windows;
+      if (typeof path === "string" && path.length > 0)
+        host.openExternal(serviceRoot + path);
+      else
+        host.openExternal(u.url);
+    };
+    (document.body || document.documentElement).appendChild(banner);
+  });
+
+  window.dispatchEvent(new Event("brelvon-host-ready"));
+})();
