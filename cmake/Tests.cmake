@@ -8,13 +8,7 @@ find_package(GTest REQUIRED)
 # user's data folder (JUCE's user application data folder is ~/.config here).
 set(BRELVON_TEST_HOME_ROOT "${CMAKE_BINARY_DIR}/test-homes")
 
-function(brelvon_use_shared_code target)
-    target_link_libraries(${target} PRIVATE Brelvon)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:Brelvon,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:Brelvon,COMPILE_DEFINITIONS>)
-endfunction()
+include(SharedCode)
 
 # brelvon_add_gtest(NAME source...): a GoogleTest program, registered as one
 # ctest test with its own HOME.

@@ -1,0 +1,58 @@
+#include "clap/ClapInstance.h"
+
+#include <cstdio>
+#include <cstring>
+
+// The module's entry point and its factory of one plug-in. The values come
+// from the build (CLAP_ADAPTER_*).
+namespace
+{
+// The headers we build on are 1.1.6; the CLAP ABI is the same throughout 1.x,
+// so the module declares the version its plug-in is described for.
+constexpr clap_version_t declaredVersion { 1, 2, 7 };
+
+const char* const features[] { CLAP_ADAPTER_FEATURES, nullptr };
+
+const clap_plugin_descriptor_t descriptor {
+    declaredVersion,
+    CLAP_ADAPTER_ID,
+    CLAP_ADAPTER_NAME,
+    CLAP_ADAPTER_VENDOR,
+    CLAP_ADAPTER_URL,
+    CLAP_ADAPTER_MANUAL_URL,
+    CLAP_ADAPTER_SUPPORT_URL,
+    CLAP_ADAPTER_VERSION,
+    CLAP_ADAPTER_DESCRIPTION,
+    features
+};
+
+const clap_plugin_factory_t factory {
+    [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
+    [] (const clap_plugin_factory_t*, uint32_t index) { return index == 0 ? &descriptor : nullptr; },
+    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) -> const clap_plugin_t*
+    {
+        if (host == nullptr || pluginId == nullptr || ! clap_version_is_compatible (host->clap_version))
+            return nullptr;
+
+        if (std::strcmp (pluginId, descriptor.id) != 0)
+        {
+            // Hosts' logs and users' bug reports know this wording.
+            std::printf ("Warning: CLAP asked for plugin_id '%s' and JuceCLAPWrapper ID is '%s'\n", pluginId, descriptor.id);
+            std::fflush (stdout);
+            return nullptr;
+        }
+
+        return ClapInstance::create (*host, descriptor);
+    }
+};
+}
+
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
+    declaredVersion,
+    [] (const char*) { return true; },
+    [] {},
+    [] (const char* factoryId) -> const void*
+    {
+        return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+    }
+};

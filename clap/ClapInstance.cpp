@@ -1,0 +1,543 @@
+#include "clap/ClapInstance.h"
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr uint32_t clapNoteInputId = 0;
+constexpr uint32_t clapNoteOutputId = 0;
+constexpr const char* noteInputName = "JUCE Note Input";
+constexpr const char* noteOutputName = "JUCE Note Output";
+
+void copyName (char (&destination)[CLAP_NAME_SIZE], const char* name)
+{
+    std::strncpy (destination, name, CLAP_NAME_SIZE - 1);
+    destination[CLAP_NAME_SIZE - 1] = '\0';
+}
+
+juce::uint8 midiByte (int value)
+{
+    return (juce::uint8) juce::jlimit (0, 127, value);
+}
+
+bool isChannelAndKey (const clap_event_note_t& note)
+{
+    return note.channel >= 0 && note.channel < 16 && note.key >= 0 && note.key < 128;
+}
+}
+
+//==============================================================================
+const clap_plugin_t* ClapInstance::create (const clap_host_t& host, const clap_plugin_descriptor_t& descriptor)
+{
+    return &(new ClapInstance (host, descriptor))->plugin;
+}
+
+ClapInstance::ClapInstance (const clap_host_t& hostToUse, const clap_plugin_descriptor_t& descriptor)
+    : host (hostToUse)
+{
+    plugin.desc = &descriptor;
+    plugin.plugin_data = this;
+    plugin.init = [] (const clap_plugin_t* p) { return from (p).init(); };
+    plugin.destroy = [] (const clap_plugin_t* p) { from (p).destroy(); };
+    plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) { return from (p).activate (rate, maxFrames); };
+    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
+    plugin.start_processing = [] (const clap_plugin_t*) { return true; };
+    plugin.stop_processing = [] (const clap_plugin_t*) {};
+    plugin.reset = [] (const clap_plugin_t* p) { from (p).processor->reset(); };
+    plugin.process = [] (const clap_plugin_t* p, const clap_process_t* process) { return from (p).process (*process); };
+    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
+    plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread(); };
+}
+
+ClapInstance& ClapInstance::from (const clap_plugin_t* p)
+{
+    return *static_cast<ClapInstance*> (p->plugin_data);
+}
+
+bool ClapInstance::init()
+{
+    // The host's main thread becomes JUCE's message thread.
+    juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    processor.reset (createPluginFilter());
+
+    if (processor == nullptr)
+        return false;
+
+    processor->setPlayHead (&playHead);
+    eventLoop = std::make_unique<EventLoopBridge> (host);
+    readPorts();
+    return true;
+}
+
+void ClapInstance::destroy()
+{
+    if (active)
+        deactivate();
+
+    editor.reset();
+    processor.reset();
+    eventLoop.reset();
+    juceInitialiser.reset();
+    delete this;
+}
+
+void ClapInstance::readPorts()
+{
+    const auto read = [this] (bool isInput)
+    {
+        std::vector<AudioPort> ports;
+
+        for (int bus = 0; bus < processor->getBusCount (isInput); ++bus)
+            if (auto* b = processor->getBus (isInput, bus); b != nullptr && b->isEnabled() && b->getNumberOfChannels() > 0)
+                ports.push_back ({ b->getName(), b->getNumberOfChannels(), processor->getChannelIndexInProcessBlockBuffer (isInput, bus, 0) });
+
+        return ports;
+    };
+
+    inputPorts = read (true);
+    outputPorts = read (false);
+}
+
+bool ClapInstance::activate (double rate, uint32_t maxFrames)
+{
+    sampleRate = rate;
+    const auto blockSize = (int) juce::jmin (maxFrames, (uint32_t) std::numeric_limits<int>::max());
+    readPorts();
+
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    const auto numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+    processBuffer.setSize (numChannels, blockSize, false, true, false);
+    midi.ensureSize (midiBufferBytes);
+    active = true;
+    return true;
+}
+
+void ClapInstance::deactivate()
+{
+    processor->releaseResources();
+    active = false;
+}
+
+//==============================================================================
+clap_process_status ClapInstance::process (const clap_process_t& p)
+{
+    const auto numFrames = (int) p.frames_count;
+
+    if (numFrames > processBuffer.getNumSamples())
+        return CLAP_PROCESS_ERROR;
+
+    const juce::ScopedNoDenormals noDenormals;
+    midi.clear();
+    const auto* transport = readInputEvents (p.in_events, numFrames);
+    playHead.update (p.transport != nullptr ? p.transport : transport, sampleRate);
+
+    // Refers to the buffer reserved in activate: no allocation.
+    juce::AudioBuffer<float> buffer (processBuffer.getArrayOfWritePointers(), processBuffer.getNumChannels(), numFrames);
+    readInputAudio (p, buffer);
+    runProcessor (buffer);
+    writeOutputAudio (p, buffer);
+    writeOutputEvents (p.out_events, numFrames);
+    return CLAP_PROCESS_CONTINUE;
+}
+
+const clap_event_transport_t* ClapInstance::readInputEvents (const clap_input_events_t* events, int numFrames)
+{
+    const clap_event_transport_t* transport = nullptr;
+
+    if (events == nullptr)
+        return transport;
+
+    const auto lastFrame = juce::jmax (0, numFrames - 1);
+
+    for (uint32_t i = 0, n = events->size (events); i < n; ++i)
+    {
+        const auto* header = events->get (events, i);
+
+        if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID)
+            continue;
+
+        const auto time = juce::jlimit (0, lastFrame, (int) header->time);
+
+        switch (header->type)
+        {
+            case CLAP_EVENT_MIDI:
+            {
+                const auto& event = *reinterpret_cast<const clap_event_midi_t*> (header);
+
+                // A status byte, and no sysex start: those come as their own event type.
+                if (event.port_index == 0 && (event.data[0] & 0x80) != 0 && event.data[0] != 0xf0)
+                    midi.addEvent (event.data, juce::MidiMessage::getMessageLengthFromFirstByte (event.data[0]), time);
+                break;
+            }
+
+            case CLAP_EVENT_MIDI_SYSEX:
+            {
+                const auto& event = *reinterpret_cast<const clap_event_midi_sysex_t*> (header);
+
+                if (event.port_index == 0 && event.buffer != nullptr && event.size > 0 && event.size <= (uint32_t) midiBufferBytes)
+                    midi.addEvent (event.buffer, (int) event.size, time);
+                break;
+            }
+
+            case CLAP_EVENT_NOTE_ON:
+            case CLAP_EVENT_NOTE_OFF:
+            {
+                const auto& note = *reinterpret_cast<const clap_event_note_t*> (header);
+
+                if (note.port_index != 0 || ! isChannelAndKey (note))
+                    break;
+
+                const auto velocity = juce::roundToInt (note.velocity * 127.0);
+                const auto isOn = header->type == CLAP_EVENT_NOTE_ON;
+                // A CLAP note-on of velocity 0 is still a note-on; in MIDI it would be a note-off.
+                const juce::uint8 bytes[] { (juce::uint8) ((isOn ? 0x90 : 0x80) | note.channel),
+                                            midiByte (note.key),
+                                            isOn ? (juce::uint8) juce::jlimit (1, 127, velocity) : midiByte (velocity) };
+                midi.addEvent (bytes, 3, time);
+                break;
+            }
+
+            case CLAP_EVENT_TRANSPORT:
+                if (transport == nullptr)
+                    transport = reinterpret_cast<const clap_event_transport_t*> (header);
+                break;
+
+            default:
+                break;
+        }
+    }
+
+    return transport;
+}
+
+void ClapInstance::readInputAudio (const clap_process_t& p, juce::AudioBuffer<float>& buffer) const
+{
+    buffer.clear();
+
+    for (size_t port = 0; port < inputPorts.size() && port < p.audio_inputs_count; ++port)
+    {
+        const auto& host32 = p.audio_inputs[port];
+
+        if (host32.data32 == nullptr)
+            continue;
+
+        const auto& ours = inputPorts[port];
+
+        for (int channel = 0; channel < ours.numChannels && channel < (int) host32.channel_count; ++channel)
+            if (host32.data32[channel] != nullptr)
+                buffer.copyFrom (ours.firstChannel + channel, 0, host32.data32[channel], buffer.getNumSamples());
+    }
+}
+
+void ClapInstance::runProcessor (juce::AudioBuffer<float>& buffer)
+{
+    // The processor's lock is held only while it is being reconfigured; the
+    // audio thread never waits for it and skips the block instead.
+    const juce::ScopedTryLock lock (processor->getCallbackLock());
+
+    if (lock.isLocked() && ! processor->isSuspended())
+    {
+        processor->processBlock (buffer, midi);
+        return;
+    }
+
+    buffer.clear();
+    midi.clear();
+}
+
+void ClapInstance::writeOutputAudio (const clap_process_t& p, const juce::AudioBuffer<float>& buffer) const
+{
+    for (uint32_t port = 0; port < p.audio_outputs_count; ++port)
+    {
+        auto& host32 = p.audio_outputs[port];
+        host32.constant_mask = 0;
+
+        if (host32.data32 == nullptr)
+            continue;
+
+        const auto* ours = port < outputPorts.size() ? &outputPorts[port] : nullptr;
+
+        for (uint32_t channel = 0; channel < host32.channel_count; ++channel)
+        {
+            auto* destination = host32.data32[channel];
+
+            if (destination == nullptr)
+                continue;
+
+            if (ours != nullptr && (int) channel < ours->numChannels)
+                std::memcpy (destination, buffer.getReadPointer (ours->firstChannel + (int) channel),
+                             sizeof (float) * (size_t) buffer.getNumSamples());
+            else
+                std::memset (destination, 0, sizeof (float) * (size_t) buffer.getNumSamples());
+        }
+    }
+}
+
+void ClapInstance::writeOutputEvents (const clap_output_events_t* events, int numFrames) const
+{
+    if (events == nullptr)
+        return;
+
+    const auto lastFrame = juce::jmax (0, numFrames - 1);
+
+    // The buffer is sorted by time already. A sysex event points into the
+    // buffer, which stays untouched until the next process call.
+    for (const auto metadata : midi)
+    {
+        const auto time = (uint32_t) juce::jlimit (0, lastFrame, metadata.samplePosition);
+        const auto* data = metadata.data;
+
+        if (metadata.numBytes <= 0)
+            continue;
+
+        if (data[0] == 0xf0)
+        {
+            clap_event_midi_sysex_t event {};
+            event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0 };
+            event.port_index = 0;
+            event.buffer = data;
+            event.size = (uint32_t) metadata.numBytes;
+            events->try_push (events, &event.header);
+        }
+        else if (metadata.numBytes <= 3)
+        {
+            clap_event_midi_t event {};
+            event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0 };
+            event.port_index = 0;
+            std::memcpy (event.data, data, (size_t) metadata.numBytes);
+            events->try_push (events, &event.header);
+        }
+    }
+}
+
+//==============================================================================
+bool ClapInstance::saveState (const clap_ostream_t& stream) const
+{
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    const auto* bytes = static_cast<const char*> (state.getData());
+    auto remaining = (int64_t) state.getSize();
+
+    while (remaining > 0)
+    {
+        const auto written = stream.write (&stream, bytes, (uint64_t) remaining);
+
+        if (written <= 0)
+            return false;
+
+        bytes += written;
+        remaining -= written;
+    }
+
+    return true;
+}
+
+bool ClapInstance::loadState (const clap_istream_t& stream)
+{
+    juce::MemoryOutputStream state;
+    char chunk[4096];
+
+    for (;;)
+    {
+        const auto read = stream.read (&stream, chunk, sizeof (chunk));
+
+        if (read < 0)
+            return false;
+
+        if (read == 0)
+            break;
+
+        state.write (chunk, (size_t) read);
+    }
+
+    if (state.getDataSize() > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    processor->setStateInformation (state.getData(), (int) state.getDataSize());
+    return true;
+}
+
+uint32_t ClapInstance::latencySamples() const
+{
+    return (uint32_t) juce::jmax (0, processor->getLatencySamples());
+}
+
+uint32_t ClapInstance::tailSamples() const
+{
+    const auto samples = processor->getTailLengthSeconds() * sampleRate;
+
+    if (! (samples < (double) std::numeric_limits<int32_t>::max()))
+        return (uint32_t) std::numeric_limits<int32_t>::max();
+
+    return (uint32_t) juce::jmax (0, juce::roundToInt (samples));
+}
+
+void ClapInstance::onMainThread()
+{
+    if (eventLoop != nullptr)
+        eventLoop->syncDescriptors();
+}
+
+//==============================================================================
+const clap_plugin_audio_ports_t ClapInstance::audioPortsExtension {
+    [] (const clap_plugin_t* p, bool isInput)
+    {
+        auto& instance = from (p);
+        return (uint32_t) (isInput ? instance.inputPorts : instance.outputPorts).size();
+    },
+    [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
+    {
+        const auto& ports = isInput ? from (p).inputPorts : from (p).outputPorts;
+
+        if (index >= ports.size() || info == nullptr)
+            return false;
+
+        const auto& port = ports[index];
+        info->id = index;
+        copyName (info->name, port.name.toRawUTF8());
+        info->flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0;
+        info->channel_count = (uint32_t) port.numChannels;
+        info->port_type = port.numChannels == 2 ? CLAP_PORT_STEREO : port.numChannels == 1 ? CLAP_PORT_MONO : nullptr;
+        info->in_place_pair = CLAP_INVALID_ID;
+        return true;
+    }
+};
+
+const clap_plugin_note_ports_t ClapInstance::notePortsExtension {
+    [] (const clap_plugin_t* p, bool isInput)
+    {
+        const auto& processor = *from (p).processor;
+        return (uint32_t) ((isInput ? processor.acceptsMidi() : processor.producesMidi()) ? 1 : 0);
+    },
+    [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info)
+    {
+        const auto& processor = *from (p).processor;
+
+        if (index != 0 || info == nullptr || ! (isInput ? processor.acceptsMidi() : processor.producesMidi()))
+            return false;
+
+        info->id = isInput ? clapNoteInputId : clapNoteOutputId;
+        info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
+        info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+        copyName (info->name, isInput ? noteInputName : noteOutputName);
+        return true;
+    }
+};
+
+const clap_plugin_state_t ClapInstance::stateExtension {
+    [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && from (p).saveState (*stream); },
+    [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && from (p).loadState (*stream); }
+};
+
+const clap_plugin_latency_t ClapInstance::latencyExtension {
+    [] (const clap_plugin_t* p) { return from (p).latencySamples(); }
+};
+
+const clap_plugin_tail_t ClapInstance::tailExtension {
+    [] (const clap_plugin_t* p) { return from (p).tailSamples(); }
+};
+
+const clap_plugin_timer_support_t ClapInstance::timerExtension {
+    [] (const clap_plugin_t* p, clap_id timerId)
+    {
+        if (auto& loop = from (p).eventLoop)
+            loop->onTimer (timerId);
+    }
+};
+
+const clap_plugin_posix_fd_support_t ClapInstance::fdExtension {
+    [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t)
+    {
+        if (auto& loop = from (p).eventLoop)
+            loop->onFd (fd);
+    }
+};
+
+const clap_plugin_gui_t ClapInstance::guiExtension {
+    [] (const clap_plugin_t*, const char* api, bool isFloating) { return ClapEditor::isApiSupported (api, isFloating); },
+    [] (const clap_plugin_t*, const char** api, bool* isFloating)
+    {
+        *api = CLAP_WINDOW_API_X11;
+        *isFloating = false;
+        return true;
+    },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating)
+    {
+        auto& instance = from (p);
+
+        if (! ClapEditor::isApiSupported (api, isFloating))
+            return false;
+
+        if (instance.editor == nullptr)
+            instance.editor = ClapEditor::create (instance.host, *instance.processor);
+
+        return instance.editor != nullptr;
+    },
+    [] (const clap_plugin_t* p) { from (p).editor.reset(); },
+    [] (const clap_plugin_t*, double) { return false; },   // JUCE takes the scale from the display
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && editor->getSize (*width, *height);
+    },
+    [] (const clap_plugin_t* p)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && editor->canResize();
+    },
+    [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && editor->getResizeHints (*hints);
+    },
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && editor->adjustSize (*width, *height);
+    },
+    [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && editor->setSize (width, height);
+    },
+    [] (const clap_plugin_t* p, const clap_window_t* window)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && window != nullptr && editor->setParent (*window);
+    },
+    [] (const clap_plugin_t*, const clap_window_t*) { return false; },   // embedded only
+    [] (const clap_plugin_t*, const char*) {},
+    [] (const clap_plugin_t* p)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && editor->setVisible (true);
+    },
+    [] (const clap_plugin_t* p)
+    {
+        auto& editor = from (p).editor;
+        return editor != nullptr && editor->setVisible (false);
+    }
+};
+
+const void* ClapInstance::getExtension (const char* id) const
+{
+    if (id == nullptr)
+        return nullptr;
+
+    const auto is = [id] (const char* extension) { return std::strcmp (id, extension) == 0; };
+
+    if (is (CLAP_EXT_AUDIO_PORTS))       return &audioPortsExtension;
+    if (is (CLAP_EXT_NOTE_PORTS))        return &notePortsExtension;
+    if (is (CLAP_EXT_STATE))             return &stateExtension;
+    if (is (CLAP_EXT_LATENCY))           return &latencyExtension;
+    if (is (CLAP_EXT_TAIL))              return &tailExtension;
+    if (is (CLAP_EXT_TIMER_SUPPORT))     return &timerExtension;
+    if (is (CLAP_EXT_POSIX_FD_SUPPORT))  return &fdExtension;
+    if (is (CLAP_EXT_GUI))               return processor != nullptr && processor->hasEditor() ? &guiExtension : nullptr;
+
+    return nullptr;
+}

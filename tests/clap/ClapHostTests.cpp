@@ -1,0 +1,212 @@
+#include "ClapTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+using clap_test::EventList;
+using clap_test::Module;
+using clap_test::OutputEvent;
+using clap_test::Plugin;
+
+namespace
+{
+constexpr const char* pluginId = "studio.brelvon.plugin";
+
+bool isVersion (clap_version_t v, uint32_t major, uint32_t minor, uint32_t revision)
+{
+    return v.major == major && v.minor == minor && v.revision == revision;
+}
+
+// Runs call with standard output redirected to a file and returns what it wrote.
+template <typename Call>
+std::string captureStdout (Call&& call)
+{
+    std::fflush (stdout);
+    auto* file = std::tmpfile();
+    const auto saved = ::dup (STDOUT_FILENO);
+    ::dup2 (::fileno (file), STDOUT_FILENO);
+    call();
+    std::fflush (stdout);
+    ::dup2 (saved, STDOUT_FILENO);
+    ::close (saved);
+
+    std::string text (4096, '\0');
+    std::rewind (file);
+    text.resize (std::fread (text.data(), 1, text.size(), file));
+    std::fclose (file);
+    return text;
+}
+
+OutputEvent midiOut (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return { time, CLAP_EVENT_MIDI, { status, data1, data2 } };
+}
+
+const std::string toneState = R"({"tone": {"msb": 0, "lsb": 3, "pc": 10, "ch": 1}, "ui": "", "w": 0, "h": 0, "v": 2})";
+}
+
+TEST (ClapModule, EntryDeclaresClapVersion127)
+{
+    EXPECT_TRUE (isVersion (Module::entry().clap_version, 1, 2, 7));
+    EXPECT_EQ (Module::entry().get_factory ("clap.some-other-factory"), nullptr);
+}
+
+TEST (ClapModule, FactoryOffersExactlyTheProductsDescriptor)
+{
+    const auto& factory = Module::factory();
+    ASSERT_EQ (factory.get_plugin_count (&factory), 1u);
+    EXPECT_EQ (factory.get_plugin_descriptor (&factory, 1), nullptr);
+
+    const auto* d = factory.get_plugin_descriptor (&factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_TRUE (isVersion (d->clap_version, 1, 2, 7));
+
+    const std::pair<const char*, const char*> fields[] {
+        { d->id, "studio.brelvon.plugin" },
+        { d->name, "Brelvon" },
+        { d->vendor, "Brelvon Studio" },
+        { d->url, "https://brelvon.studio" },
+        { d->manual_url, "" },
+        { d->support_url, "" },
+        { d->version, "0.3.9" },
+        { d->description, "Brelvon" },
+    };
+
+    for (const auto& [actual, expected] : fields)
+    {
+        ASSERT_NE (actual, nullptr) << expected;
+        EXPECT_STREQ (actual, expected);
+    }
+
+    std::vector<std::string> features;
+
+    for (auto* const* f = d->features; f != nullptr && *f != nullptr; ++f)
+        features.emplace_back (*f);
+
+    EXPECT_EQ (features, (std::vector<std::string> { "instrument", "note-effect", "utility" }));
+}
+
+TEST (ClapModule, AnotherIdentifierCreatesNoPluginAndPrintsTheWarning)
+{
+    const auto& factory = Module::factory();
+    const clap_plugin_t* created = nullptr;
+    clap_host_t host {};
+    host.clap_version = CLAP_VERSION;
+
+    const auto printed = captureStdout ([&] { created = factory.create_plugin (&factory, &host, "studio.brelvon.other"); });
+
+    EXPECT_EQ (created, nullptr);
+    EXPECT_EQ (printed, "Warning: CLAP asked for plugin_id 'studio.brelvon.other' and JuceCLAPWrapper ID is 'studio.brelvon.plugin'\n");
+
+    const auto silent = captureStdout ([] { Plugin plugin (pluginId); });
+    EXPECT_EQ (silent.find ("Warning"), std::string::npos);
+}
+
+TEST (ClapPlugin, HasOneStereoOutputAndOneMidiNotePortEachWay)
+{
+    Plugin plugin (pluginId);
+    const auto& p = plugin.get();
+
+    const auto* audio = plugin.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    ASSERT_NE (audio, nullptr);
+    EXPECT_EQ (audio->count (&p, true), 0u);
+    ASSERT_EQ (audio->count (&p, false), 1u);
+
+    clap_audio_port_info_t output {};
+    ASSERT_TRUE (audio->get (&p, 0, false, &output));
+    EXPECT_STREQ (output.name, "Output");
+    EXPECT_EQ (output.channel_count, 2u);
+    EXPECT_STREQ (output.port_type, CLAP_PORT_STEREO);
+    EXPECT_EQ (output.flags & CLAP_AUDIO_PORT_IS_MAIN, (uint32_t) CLAP_AUDIO_PORT_IS_MAIN);
+    EXPECT_FALSE (audio->get (&p, 1, false, &output));
+
+    const auto* notes = plugin.extension<clap_plugin_note_ports_t> (CLAP_EXT_NOTE_PORTS);
+    ASSERT_NE (notes, nullptr);
+
+    for (const auto& [isInput, name] : { std::pair { true, "JUCE Note Input" }, std::pair { false, "JUCE Note Output" } })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_EQ (notes->count (&p, isInput), 1u);
+        clap_note_port_info_t info {};
+        ASSERT_TRUE (notes->get (&p, 0, isInput, &info));
+        EXPECT_STREQ (info.name, name);
+        EXPECT_EQ (info.supported_dialects, (uint32_t) CLAP_NOTE_DIALECT_MIDI);
+        EXPECT_EQ (info.preferred_dialect, (uint32_t) CLAP_NOTE_DIALECT_MIDI);
+        EXPECT_FALSE (notes->get (&p, 1, isInput, &info));
+    }
+
+    plugin.activate();
+    const auto* latency = plugin.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+    const auto* tail = plugin.extension<clap_plugin_tail_t> (CLAP_EXT_TAIL);
+    ASSERT_NE (latency, nullptr);
+    ASSERT_NE (tail, nullptr);
+    EXPECT_EQ (latency->get (&p), 0u);
+    EXPECT_EQ (tail->get (&p), 0u);
+}
+
+TEST (ClapPlugin, IncomingNotesAreConsumedAndTheOutputIsSilent)
+{
+    Plugin plugin (pluginId);
+    plugin.activate();
+
+    EventList events;
+    events.transport (100.0, true, 4.0)
+          .midi (0, { 0x90, 60, 100 })
+          .note (CLAP_EVENT_NOTE_ON, 10, 0, 64, 0.5)
+          .midi (20, { 0xb0, 7, 90 })
+          .note (CLAP_EVENT_NOTE_OFF, 30, 0, 64, 0.0)
+          .midi (40, { 0x80, 60, 0 });
+
+    EXPECT_EQ (plugin.process (events), std::vector<OutputEvent> {});
+    EXPECT_TRUE (plugin.lastOutputWasSilent());
+}
+
+TEST (ClapPlugin, ARestoredToneIsSentInTheNextBlock)
+{
+    Plugin plugin (pluginId);
+    plugin.activate();
+    plugin.process();
+
+    ASSERT_TRUE (plugin.loadState (toneState));
+
+    const std::vector<OutputEvent> tone { midiOut (0, 0xb0, 0, 0), midiOut (0, 0xb0, 32, 3), midiOut (0, 0xc0, 10, 0) };
+    EXPECT_EQ (plugin.process (EventList().midi (0, { 0x90, 60, 100 })), tone);
+    EXPECT_TRUE (plugin.lastOutputWasSilent());
+    EXPECT_EQ (plugin.process(), std::vector<OutputEvent> {});
+}
+
+TEST (ClapPlugin, StateRoundTripsByteForByte)
+{
+    std::string saved;
+
+    {
+        Plugin first (pluginId);
+        ASSERT_TRUE (first.loadState (toneState));
+        saved = first.saveState();
+    }
+
+    EXPECT_NE (saved.find ("\"lsb\": 3"), std::string::npos) << saved;
+
+    Plugin second (pluginId);
+    ASSERT_TRUE (second.loadState (saved));
+    EXPECT_EQ (second.saveState(), saved);
+}
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s [gtest options] PATH/Brelvon.clap\n", argv[0]);
+        return 2;
+    }
+
+    Module::open (argv[1]);
+    const auto result = RUN_ALL_TESTS();
+    Module::close();
+    return result;
+}
