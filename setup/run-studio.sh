@@ -7,6 +7,48 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Runs inside the private X server: the program in a process group of its own,
+# so that stopping it also stops its web-view child processes.
+headless() {
+  local app=$1 work=$2 shot=$3 timeout=$4
+  setsid "$app" >"$work/standalone.log" 2>&1 &
+  local pid=$! loaded=0
+  for _ in $(seq $((timeout * 5))); do
+    if grep -q 'GET /studio/plugin/connect.js' "$work/service.log" 2>/dev/null; then loaded=1; break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  # Let the page lay itself out and finish its first calls.
+  [ "$loaded" = 1 ] && sleep 3
+  # The whole screen, cut to the program's window when it can be found.
+  local crop=() window geometry=
+  window=$(xdotool search --onlyvisible --name '^Brelvon$' 2>/dev/null | head -n 1 || true)
+  [ -z "$window" ] || geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | tr '\n' ' ' || true)
+  if [[ $geometry =~ X=([0-9]+)\ Y=([0-9]+)\ WIDTH=([0-9]+)\ HEIGHT=([0-9]+) ]]; then
+    crop=(-crop "${BASH_REMATCH[3]}x${BASH_REMATCH[4]}+${BASH_REMATCH[1]}+${BASH_REMATCH[2]}" +repage)
+  fi
+  import -window root "${crop[@]}" "$shot" || true
+  kill -TERM -- "-$pid" 2>/dev/null || true
+  for _ in $(seq 25); do
+    pgrep -g "$pid" >/dev/null || break
+    sleep 0.2
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ "$loaded" != 1 ]; then
+    echo "run-studio: the studio page did not load within ${timeout}s; program output:" >&2
+    tail -n 20 "$work/standalone.log" >&2
+    return 1
+  fi
+}
+
+if [ "${1:-}" = --inside-xvfb ]; then
+  shift
+  headless "$@"
+  exit
+fi
+
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 app=$build/Brelvon_artefacts/Release/Standalone/Brelvon
@@ -50,39 +92,11 @@ mkdir -p "$shots" "$work/home/.config"
 rm -f "$shot"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 
-# Runs inside the private X server: the program in a process group of its own,
-# so that stopping it also stops its web-view child processes.
-headless() {
-  local app=$1 work=$2 shot=$3 timeout=$4
-  setsid "$app" >"$work/standalone.log" 2>&1 &
-  local pid=$! loaded=0
-  for _ in $(seq $((timeout * 5))); do
-    if grep -q 'GET /studio/plugin/connect.js' "$work/service.log" 2>/dev/null; then loaded=1; break; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  # Let the page lay itself out and finish its first calls.
-  [ "$loaded" = 1 ] && sleep 3
-  import -window root "$shot" || true
-  kill -TERM -- "-$pid" 2>/dev/null || true
-  for _ in $(seq 25); do
-    pgrep -g "$pid" >/dev/null || break
-    sleep 0.2
-  done
-  kill -KILL -- "-$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  if [ "$loaded" != 1 ]; then
-    echo "run-studio: the studio page did not load within ${timeout}s; program output:" >&2
-    tail -n 20 "$work/standalone.log" >&2
-    return 1
-  fi
-}
-export -f headless
 
 echo "no display: running Brelvon inside Xvfb"
 status=0
-xvfb-run -a -s "-screen 0 1024x1024x24 -nolisten tcp" \
-  bash -c 'headless "$@"' headless "$app" "$work" "$shot" "$load_timeout" || status=$?
+xvfb-run -a -s "-screen 0 1280x1080x24 -nolisten tcp" \
+  "$here/setup/run-studio.sh" --inside-xvfb "$app" "$work" "$shot" "$load_timeout" || status=$?
 if [ -s "$shot" ]; then
   echo "screenshot of the running studio: $shot"
 fi

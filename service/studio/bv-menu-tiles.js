@@ -592,8 +592,16 @@
           link.setEcho(true).then(function (on) { echo.checked = !!on; });
       }
       var tone = stored.tone;
-      if (tone && typeof tone === "object")
-        selected = { name: String(tone.name || "Tone"), id: tone.id, msb: tone.msb, lsb: tone.lsb, pc: tone.pc, ch: tone.ch };
+      if (tone && typeof tone === "object") {
+        // A tone stored under another identifier (an older page, another
+        // studio) is still marked when its numbers are in the catalogue.
+        var same = allTones().filter(function (t) {
+          return t.id === tone.id || (t.msb === tone.msb && t.lsb === tone.lsb && t.pc === tone.pc);
+        });
+        var match = same.filter(function (t) { return t.id === tone.id; })[0] || same[0];
+        selected = { name: String(tone.name || (match ? match.name : "Tone")), id: match ? match.id : tone.id,
+                     msb: tone.msb, lsb: tone.lsb, pc: tone.pc, ch: tone.ch };
+      }
       channel.value = String(settings.channel);
       freeRun.checked = settings.freeRun;
       renderCurrent();
