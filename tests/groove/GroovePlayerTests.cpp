@@ -1,0 +1,399 @@
+#include "GrooveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace
+{
+struct ExpectedNote
+{
+    int status, data1, data2;
+    double beat;
+};
+
+// Plays [0, beats) in one host block at 60 bpm, where a beat lasts
+// samplesPerBeat samples, so every offset reads back as a beat.
+std::vector<SentNote> playFromTheStart (GroovePlayer& player, double beats, int samplesPerBeat)
+{
+    return runBlock (player, true, 0.0, (int) (beats * samplesPerBeat), 60.0, samplesPerBeat);
+}
+
+// Notes held after a first block: channel 2 note 50 and channel 1 notes 64
+// and 60, all struck at beat 0 and lasting 3.5 beats.
+constexpr const char* threeHeldNotes =
+    R"({"freeRun":true,"events":[{"ch":2,"note":50,"dur":3.5},{"note":64,"dur":3.5},{"note":60,"dur":3.5}]})";
+
+// All of them turned off, in ascending channel and note order, at sample 0.
+const std::vector<SentNote> threeNotesOff { { 0x80, 60, 0, 0 }, { 0x80, 64, 0, 0 }, { 0x81, 50, 0, 0 } };
+
+bool isNoteOff (const SentNote& n) { return (n.status & 0xf0) == 0x80; }
+bool isNoteOn (const SentNote& n) { return (n.status & 0xf0) == 0x90; }
+
+// Runs stopped-host blocks of 480 samples until `note` is struck; returns the
+// sample at which it sounded, counted from the first of these blocks.
+long samplesUntilNoteOn (GroovePlayer& player, int note, double bpm = 120.0)
+{
+    for (long block = 0; block < 10000; ++block)
+        for (const auto& n : runBlock (player, false, 0.0, 480, bpm))
+            if (isNoteOn (n) && n.data1 == note)
+                return block * 480 + n.sample;
+
+    return -1;
+}
+} // namespace
+
+TEST (GroovePattern, KeysTakeTheirDefaultsAndLimitsAndNotesKeepTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* pattern;
+        double beats;
+        std::vector<ExpectedNote> expected;
+        int samplesPerBeat = 48000;
+    };
+
+    const std::vector<Case> cases {
+        { "an empty event takes every default", R"({"events":[{}]})", 4.0,
+          { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 0.25 } } },
+        { "an element that is a number reads as an empty event", R"({"events":[7]})", 4.0,
+          { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 0.25 } } },
+        { "a missing length loops every 4 beats", R"({"events":[{"beat":3.5}]})", 8.0,
+          { { 0x90, 60, 100, 3.5 }, { 0x80, 60, 0, 3.75 }, { 0x90, 60, 100, 7.5 }, { 0x80, 60, 0, 7.75 } } },
+        { "a length of 0.1 loops every 0.25 beats", R"({"lengthBeats":0.1,"events":[{"dur":0.1}]})", 0.5,
+          { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 0.1 }, { 0x90, 60, 100, 0.25 }, { 0x80, 60, 0, 0.35 } } },
+        { "beat 5 plays at 1 and beat -2 at 0", R"({"events":[{"beat":5},{"beat":-2,"note":61}]})", 4.0,
+          { { 0x90, 61, 100, 0.0 }, { 0x80, 61, 0, 0.25 }, { 0x90, 60, 100, 1.0 }, { 0x80, 60, 0, 1.25 } } },
+        { "dur 0 lasts 0.01 beat", R"({"events":[{"dur":0}]})", 1.0,
+          { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 0.01 } } },
+        { "dur 10 lasts 3.999 beats and ends in the next pass", R"({"events":[{"beat":1,"dur":10}]})", 8.0,
+          { { 0x90, 60, 100, 1.0 }, { 0x80, 60, 0, 4.999 }, { 0x90, 60, 100, 5.0 } } },
+        { "velocity, channel and note are limited",
+          R"({"events":[{"vel":0,"ch":0,"note":-3},{"beat":1,"vel":200,"ch":17,"note":300}]})", 2.0,
+          { { 0x90, 0, 1, 0.0 }, { 0x80, 0, 0, 0.25 }, { 0x9f, 127, 127, 1.0 }, { 0x8f, 127, 0, 1.25 } } },
+        { "numbers given as text convert", R"({"lengthBeats":"2","events":[{"beat":"1.5","note":"64"}]})", 4.0,
+          { { 0x90, 64, 100, 1.5 }, { 0x80, 64, 0, 1.75 }, { 0x90, 64, 100, 3.5 }, { 0x80, 64, 0, 3.75 } } },
+        { "events that are not an array play nothing", R"({"events":{"beat":1}})", 4.0, {} },
+        { "events given as text play nothing", R"({"events":"notes"})", 4.0, {} },
+        { "a pattern that is not an object plays nothing", "7", 4.0, {} },
+        { "a note-off comes before a note-on at the same beat", R"({"events":[{"dur":2},{"beat":2,"dur":1}]})", 4.0,
+          { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 2.0 }, { 0x90, 60, 100, 2.0 }, { 0x80, 60, 0, 3.0 } } },
+        { "beats within 1e-9 count as the same beat (0.1 + 0.2 against 0.3)",
+          R"({"events":[{"beat":0.1,"dur":0.2},{"beat":0.3,"dur":0.25}]})", 1.0,
+          { { 0x90, 60, 100, 0.1 }, { 0x80, 60, 0, 0.3 }, { 0x90, 60, 100, 0.3 }, { 0x80, 60, 0, 0.55 } }, 64 },
+        { "an overlapping note is struck again, and the first note's end cuts it",
+          R"({"events":[{"dur":2},{"beat":1,"dur":2}]})", 4.0,
+          { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 1.0 }, { 0x90, 60, 100, 1.0 }, { 0x80, 60, 0, 2.0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GroovePlayer player;
+        player.loadPattern (parsePattern (c.pattern));
+
+        const auto sent = playFromTheStart (player, c.beats, c.samplesPerBeat);
+
+        ASSERT_EQ (sent.size(), c.expected.size()) << ::testing::PrintToString (sent);
+        for (size_t i = 0; i < sent.size(); ++i)
+        {
+            EXPECT_EQ (sent[i].status, c.expected[i].status) << "message " << i;
+            EXPECT_EQ (sent[i].data1, c.expected[i].data1) << "message " << i;
+            EXPECT_EQ (sent[i].data2, c.expected[i].data2) << "message " << i;
+            // Offsets are truncated, so a beat that is not exact in binary may land one sample early.
+            EXPECT_NEAR (sent[i].sample, c.expected[i].beat * c.samplesPerBeat, 1.0) << "message " << i;
+        }
+    }
+}
+
+TEST (GroovePlayback, TheExampleBlockAtBeat399StrikesTheLoopStartAtSample240)
+{
+    GroovePlayer player;
+    player.loadPattern (parsePattern (R"({"lengthBeats":4,"events":[{"beat":0}]})"));
+
+    EXPECT_EQ (runBlock (player, true, 3.99, 480, 120.0, 48000.0),
+               (std::vector<SentNote> { { 0x90, 60, 100, 240 } }));
+}
+
+TEST (GroovePlayback, HostJumpsTurnEveryHeldNoteOffAtSampleZeroFirst)
+{
+    struct Block
+    {
+        bool playing;
+        double ppq;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Block> before;
+        double jumpTo;
+        bool turnsNotesOff;
+    };
+
+    const std::vector<Case> cases {
+        { "the host loops from beat 8 back to 0", { { true, 8.0 }, { true, 8.02 } }, 0.0, true },
+        { "the host jumps forward", { { true, 8.0 }, { true, 8.02 } }, 12.5, true },
+        { "a block went missing", { { true, 8.0 }, { true, 8.02 } }, 8.06, true },
+        { "the host moves on by less than 0.001 beat", { { true, 8.0 }, { true, 8.02 } }, 8.0405, false },
+        { "the host starts after the pattern ran free", { { false, 0.0 }, { false, 0.0 } }, 0.04, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GroovePlayer player;
+        player.loadPattern (parsePattern (threeHeldNotes));
+        for (const auto& block : c.before)
+            runBlock (player, block.playing, block.ppq);
+
+        const auto sent = runBlock (player, true, c.jumpTo);
+        const auto offs = std::count_if (sent.begin(), sent.end(), isNoteOff);
+
+        if (c.turnsNotesOff)
+        {
+            ASSERT_GE (sent.size(), threeNotesOff.size());
+            EXPECT_EQ (std::vector<SentNote> (sent.begin(), sent.begin() + 3), threeNotesOff);
+            EXPECT_EQ (offs, 3);
+        }
+        else
+        {
+            EXPECT_EQ (offs, 0) << ::testing::PrintToString (sent);
+        }
+    }
+}
+
+TEST (GroovePlayback, StopTurnsHeldNotesOffOnTheNextBlockAndStaysSilent)
+{
+    GroovePlayer player;
+    player.loadPattern (parsePattern (threeHeldNotes));
+    ASSERT_EQ (runBlock (player, true, 0.0).size(), 3u);
+
+    player.stop();
+
+    EXPECT_EQ (runBlock (player, true, 0.02), threeNotesOff);
+    EXPECT_TRUE (runBlock (player, true, 0.0).empty());
+    EXPECT_TRUE (runBlock (player, false, 0.0).empty());
+}
+
+TEST (GroovePlayback, LoadingRightAfterStopCancelsTheSilencing)
+{
+    GroovePlayer player;
+    player.loadPattern (parsePattern (threeHeldNotes));
+    runBlock (player, true, 0.0);
+
+    player.stop();
+    player.loadPattern (parsePattern (threeHeldNotes));
+
+    EXPECT_TRUE (runBlock (player, true, 0.02).empty());
+    // The notes are still held: a jump turns them off.
+    EXPECT_EQ (runBlock (player, true, 3.5), threeNotesOff);
+}
+
+TEST (GroovePlayback, AHostStopSilencesAPatternThatDoesNotRunFreeUntilTheHostPlaysAgain)
+{
+    GroovePlayer player;
+    player.loadPattern (parsePattern (R"({"events":[{"note":64,"dur":3.5},{"note":60,"dur":3.5}]})"));
+    runBlock (player, true, 0.0);
+
+    EXPECT_EQ (runBlock (player, false, 0.02), (std::vector<SentNote> { { 0x80, 60, 0, 0 }, { 0x80, 64, 0, 0 } }));
+    EXPECT_TRUE (runBlock (player, false, 0.02).empty());
+
+    const auto resumed = runBlock (player, true, 4.0);
+    EXPECT_EQ (resumed.size(), 2u);
+    EXPECT_TRUE (std::all_of (resumed.begin(), resumed.end(), isNoteOn));
+}
+
+TEST (GroovePlayback, APatternThatDoesNotRunFreeStaysSilentWhileTheHostIsStopped)
+{
+    GroovePlayer player;
+    player.loadPattern (parsePattern (R"({"events":[{"beat":0},{"beat":0.5}]})"));
+
+    for (int block = 0; block < 200; ++block)
+        ASSERT_TRUE (runBlock (player, false, 0.0).empty());
+}
+
+TEST (GrooveFreeRunning, StartsAtItsBeatZeroAtTheTempoItIsGiven)
+{
+    GroovePlayer player;
+    player.loadPattern (parsePattern (R"({"freeRun":true,"events":[{"note":62,"beat":0.5}, {"beat":0}]})"));
+
+    const auto first = runBlock (player, false, 37.0, 480, 90.0);
+    ASSERT_FALSE (first.empty());
+    EXPECT_EQ (first.front(), (SentNote { 0x90, 60, 100, 0 }));
+
+    // Half a beat at 90 bpm is a third of a second: 16000 samples from the start.
+    EXPECT_NEAR (480 + samplesUntilNoteOn (player, 62, 90.0), 16000, 1);
+}
+
+TEST (GrooveFreeRunning, TheClockGoesOnWhereItStoodUnlessABlockScheduledNothing)
+{
+    const auto pattern = R"({"freeRun":true,"events":[{"note":62,"beat":1.5}, {"beat":0}]})";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (GroovePlayer&)> afterOneBeat;
+        long samplesUntilBeat1Point5;
+    };
+
+    // At 120 bpm half a beat is 12000 samples; a clock restarted at 0 takes 36000.
+    const std::vector<Case> cases {
+        { "a new pattern is loaded", [&] (GroovePlayer& p) { p.loadPattern (parsePattern (pattern)); }, 12000 },
+        { "the host played and stopped again", [] (GroovePlayer& p) {
+              for (int block = 0; block < 10; ++block)
+                  runBlock (p, true, 100.0 + block * 0.02);
+          }, 12000 },
+        { "a stop and a silent block came between", [&] (GroovePlayer& p) {
+              p.stop();
+              runBlock (p, false, 0.0);
+              p.loadPattern (parsePattern (pattern));
+          }, 36000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GroovePlayer player;
+        player.loadPattern (parsePattern (pattern));
+
+        // 50 blocks of 0.02 beats bring the free-running clock to beat 1.
+        for (int block = 0; block < 50; ++block)
+            runBlock (player, false, 0.0);
+
+        c.afterOneBeat (player);
+
+        EXPECT_NEAR (samplesUntilNoteOn (player, 62), c.samplesUntilBeat1Point5, 1);
+    }
+}
+
+TEST (GroovePlayback, BlocksWithoutLengthSampleRateOrTempoScheduleNothingButStillStop)
+{
+    struct Case
+    {
+        const char* name;
+        int samples;
+        double sampleRate, bpm;
+    };
+
+    const std::vector<Case> cases {
+        { "no samples", 0, 48000.0, 120.0 },      { "negative samples", -64, 48000.0, 120.0 },
+        { "no sample rate", 480, 0.0, 120.0 },    { "negative sample rate", 480, -48000.0, 120.0 },
+        { "a tempo of 0", 480, 48000.0, 0.0 },    { "a negative tempo", 480, 48000.0, -120.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        GroovePlayer idle;
+        idle.loadPattern (parsePattern (threeHeldNotes));
+        EXPECT_TRUE (runBlock (idle, true, 0.0, c.samples, c.bpm, c.sampleRate).empty());
+        EXPECT_TRUE (runBlock (idle, false, 0.0, c.samples, c.bpm, c.sampleRate).empty());
+
+        GroovePlayer stopping;
+        stopping.loadPattern (parsePattern (threeHeldNotes));
+        runBlock (stopping, true, 0.0);
+        stopping.stop();
+        EXPECT_EQ (runBlock (stopping, true, 0.02, c.samples, c.bpm, c.sampleRate), threeNotesOff);
+    }
+}
+
+// The player searches its sorted records for each window; this checks it
+// against a plain scan of every record of every pass over random patterns
+// and block sizes, including windows that span several passes.
+TEST (GroovePlayback, RenderingMatchesAPlainScanOfEveryRecord)
+{
+    std::mt19937 random (20261220);
+
+    for (int round = 0; round < 24; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        std::uniform_real_distribution<double> lengthDist (0.25, 16.0);
+        const double length = round % 4 == 0 ? 0.25 : lengthDist (random);
+
+        struct Record
+        {
+            double beat;
+            int note, velocity;
+            bool noteOn;
+        };
+
+        std::vector<Record> records;
+        auto events = juce::Array<juce::var>();
+        std::uniform_real_distribution<double> beatDist (0.0, length), durDist (0.01, length - 0.001);
+        std::uniform_int_distribution<int> noteDist (0, 5);
+        const int eventCount = 1 + round * 20;
+
+        for (int i = 0; i < eventCount; ++i)
+        {
+            const double beat = beatDist (random), dur = durDist (random);
+            const int note = 60 + noteDist (random);
+            auto* event = new juce::DynamicObject();
+            event->setProperty ("beat", beat);
+            event->setProperty ("dur", dur);
+            event->setProperty ("note", note);
+            event->setProperty ("vel", 1 + i % 127);
+            events.add (juce::var (event));
+            records.push_back ({ beat, note, 1 + i % 127, true });
+            records.push_back ({ std::fmod (beat + dur, length), note, 0, false });
+        }
+
+        // Random beats lie far apart, so the plain order is by beat alone.
+        std::sort (records.begin(), records.end(), [] (const Record& a, const Record& b) { return a.beat < b.beat; });
+        for (size_t i = 1; i < records.size(); ++i)
+            ASSERT_GT (records[i].beat - records[i - 1].beat, 1.0e-9);
+
+        auto* pattern = new juce::DynamicObject();
+        pattern->setProperty ("lengthBeats", length);
+        pattern->setProperty ("events", events);
+        GroovePlayer player;
+        player.loadPattern (juce::var (pattern));
+
+        std::bitset<128> held;
+        std::uniform_int_distribution<int> samplesDist (1, 4096);
+        std::uniform_real_distribution<double> bpmDist (20.0, 900.0);
+        double ppq = -3.0 * length + 0.125;
+
+        for (int block = 0; block < 100; ++block)
+        {
+            const int samples = samplesDist (random);
+            const double bpm = bpmDist (random), sampleRate = 48000.0;
+            const double beats = samples / sampleRate * (bpm / 60.0);
+            const double start = ppq, end = ppq + beats;
+
+            std::vector<SentNote> expected;
+            for (double pass = std::floor (start / length); pass <= std::floor (end / length); pass += 1.0)
+            {
+                for (const auto& r : records)
+                {
+                    const double t = pass * length + r.beat;
+                    if (! (start <= t && t < end))
+                        continue;
+
+                    const int offset = std::clamp ((int) ((t - start) / (end - start) * samples), 0, samples - 1);
+                    if (r.noteOn)
+                    {
+                        if (held[(size_t) r.note])
+                            expected.push_back ({ 0x80, r.note, 0, offset });
+                        expected.push_back ({ 0x90, r.note, r.velocity, offset });
+                        held.set ((size_t) r.note);
+                    }
+                    else if (held[(size_t) r.note])
+                    {
+                        expected.push_back ({ 0x80, r.note, 0, offset });
+                        held.reset ((size_t) r.note);
+                    }
+                }
+            }
+
+            ASSERT_EQ (runBlock (player, true, ppq, samples, bpm, sampleRate), expected) << "block " << block;
+            ppq = end;
+        }
+    }
+}
