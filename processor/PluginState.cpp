@@ -1,4 +1,5 @@
 #include "processor/BrelvonProcessor.h"
+#include "processor/JsonObject.h"
 
 // The state stored in the host's project: one line of JSON with "tone", "ui",
 // "w", "h" and "v" (version 2), in that order.
@@ -31,7 +32,7 @@ void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes));
 
-    if (! parsed.isObject())
+    if (! isJsonObject (parsed))
         return;
 
     setUiState (parsed.getProperty ("ui", "").toString());
@@ -49,7 +50,7 @@ void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto tone = parsed.getProperty ("tone", {});
 
-    if (tone.isObject())
+    if (isJsonObject (tone))
         selectTone (tone);
 }
 
