@@ -178,6 +178,31 @@ TEST (ClapPlugin, ARestoredToneIsSentInTheNextBlock)
     EXPECT_EQ (plugin.process(), std::vector<OutputEvent> {});
 }
 
+TEST (ClapPlugin, ProcessNeverTouchesTheHeapOnceRunning)
+{
+    Plugin plugin (pluginId);
+    plugin.activate();
+    plugin.process();
+
+    EventList events;
+    events.transport (120.0, true, 8.0);
+
+    for (uint32_t i = 0; i < 100; ++i)
+        events.midi (i, { 0x90, (uint8_t) (i % 128), 100 }).note (CLAP_EVENT_NOTE_OFF, i, 0, (int16_t) (i % 128), 0.0);
+
+    ASSERT_TRUE (plugin.loadState (toneState));
+
+    const auto tone = plugin.process (events, Plugin::maxFrames);
+    EXPECT_EQ (tone.size(), 3u);
+    EXPECT_EQ (plugin.lastProcessHeapCalls(), 0u);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        plugin.process (events, 64);
+        EXPECT_EQ (plugin.lastProcessHeapCalls(), 0u) << "block " << block;
+    }
+}
+
 TEST (ClapPlugin, StateRoundTripsByteForByte)
 {
     std::string saved;

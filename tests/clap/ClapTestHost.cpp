@@ -1,5 +1,7 @@
 #include "ClapTestHost.h"
 
+#include "AllocationCounter.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -182,6 +184,7 @@ std::vector<OutputEvent> Plugin::process (const EventList& events, uint32_t numF
 
     clap_output_events_t out { &pushed, [] (const clap_output_events_t* list, const clap_event_header_t* header)
     {
+        const allocations::Pause hostWork;
         auto& target = *static_cast<std::vector<OutputEvent>*> (list->ctx);
         OutputEvent copy { header->time, header->type, {} };
 
@@ -217,7 +220,11 @@ std::vector<OutputEvent> Plugin::process (const EventList& events, uint32_t numF
     p.in_events = events.get();
     p.out_events = &out;
 
-    if (plugin->process (plugin, &p) == CLAP_PROCESS_ERROR)
+    allocations::startCountingThisThread();
+    const auto status = plugin->process (plugin, &p);
+    heapCalls = allocations::stopCounting();
+
+    if (status == CLAP_PROCESS_ERROR)
         throw std::runtime_error ("process failed");
 
     lastFrames = numFrames;

@@ -86,6 +86,8 @@ public:
 
     // One process call of numFrames; fills the outputs with non-zero samples first.
     std::vector<OutputEvent> process (const EventList& events = {}, uint32_t numFrames = 256);
+    // The heap calls the plug-in made during the last process call.
+    size_t lastProcessHeapCalls() const { return heapCalls; }
     bool lastOutputWasSilent() const;
 
     std::string saveState() const;
@@ -113,5 +115,6 @@ private:
     std::map<int, clap_posix_fd_flags_t> descriptors;
     std::vector<std::vector<float>> outputs;
     uint32_t lastFrames = 0;
+    size_t heapCalls = 0;
 };
 }
