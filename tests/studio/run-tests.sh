@@ -14,7 +14,7 @@ mkdir -p "$npm_dir"
 exec 9>"$npm_dir/.lock"; flock 9
 if [ "$(cat "$npm_dir/.installed" 2>/dev/null)" != "$stamp" ]; then
   cp "$here/package.json" "$here/package-lock.json" "$npm_dir/"
-  (cd "$npm_dir" && timeout 300 npm ci --no-audit --no-fund --cache "$npm_dir/.npm-cache" --loglevel=error)
+  (cd "$npm_dir" && timeout 300 npm ci --no-audit --no-fund --update-notifier=false --cache "$npm_dir/.npm-cache" --loglevel=error)
   echo "$stamp" > "$npm_dir/.installed"
 fi
 exec 9>&-
