@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# vst3-validator.sh CACHE: builds Steinberg's VST3 validator from Debian's
+# vst3sdk source package into CACHE/tools/vst3-validator/validator. Skips all
+# work when a validator built from the same tarballs and the same build
+# description is already there and runs.
+set -euo pipefail
+cache=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+version=3.7.10.14+~4.13.3
+dest=$cache/tools/vst3-validator
+downloads=$cache/downloads/vst3sdk
+jobs=${BRELVON_JOBS:-$(nproc)}
+
+# The archive here lacks the package's .dsc, so nothing vouches for the
+# tarballs but these checksums. The vstgui4 tarball arrives too; the
+# validator does not need it.
+declare -A tarball_sha256=(
+  [base]=b9eb5c1e57ca2ef6b2560dd0e13822dd5a51e437b8f5a6c421b099d621d2bffb
+  [cmake]=f4699e910a67e585d7d177b2a48f6aa43706b3f073c8e454615f094484374349
+  [pluginterfaces]=fd426c6b26ef93fdfdc8aef7e9b836c1bf43f25b8a1ef4c0642a41fb9250ab8a
+  [public-sdk]=ca1f70406b36f0763c799085c67deed5befc69514cc2b9cacb804512e95db335
+)
+# Where each component lies in the SDK tree.
+declare -A component_dir=([base]=base [cmake]=cmake [pluginterfaces]=pluginterfaces [public-sdk]=public.sdk)
+
+fail() { echo "vst3-validator: $*" >&2; exit 1; }
+tarball() { echo "$downloads/vst3sdk_$version.orig-$1.tar.gz"; }
+tarballs_intact() {
+  local c
+  for c in "${!tarball_sha256[@]}"; do
+    [ -f "$(tarball "$c")" ] || return 1
+    echo "${tarball_sha256[$c]}  $(tarball "$c")" | sha256sum --quiet -c - >/dev/null 2>&1 || return 1
+  done
+}
+
+stamp=$( { echo "$version"; printf '%s\n' "${tarball_sha256[@]}" | sort; cat "$here/vst3-validator/CMakeLists.txt"; } | sha256sum | cut -c1-16)
+
+mkdir -p "$cache/tools"
+exec 9>"$cache/tools/vst3-validator.lock"; flock 9   # one build at a time per cache
+if [ "$(cat "$dest/.brelvon-ready" 2>/dev/null)" = "$stamp" ] && "$dest/validator" -version >/dev/null 2>&1; then
+  echo "VST3 validator is ready in $dest"
+  exit 0
+fi
+
+mkdir -p "$downloads"
+if ! tarballs_intact; then
+  # apt-get exits non-zero because the .dsc and .debian.tar.xz are missing,
+  # after the orig tarballs have arrived; the checksums decide.
+  "$here/apt-source.sh" trixie "vst3sdk=3.7.10.14+~4.13.3-4" "$downloads" >"$downloads.log" 2>&1 || true
+  tarballs_intact || { cat "$downloads.log" >&2; fail "download of the vst3sdk source package (tarballs missing or damaged in $downloads)"; }
+fi
+
+work=$dest.tmp
+rm -rf "$work"
+mkdir -p "$work/sdk"
+for c in "${!component_dir[@]}"; do
+  mkdir -p "$work/sdk/${component_dir[$c]}"
+  tar -xzf "$(tarball "$c")" -C "$work/sdk/${component_dir[$c]}" --strip-components=1 \
+    || fail "unpacking the $c tarball"
+done
+
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$here/vst3-validator" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVST3_SDK_DIR="$work/sdk" "${launcher[@]}" >"$work/configure.log" 2>&1 \
+  || { tail -n 30 "$work/configure.log" >&2; fail "configuring the validator build (log: $work/configure.log)"; }
+cmake --build "$work/build" --target validator -j "$jobs" >"$work/build.log" 2>&1 \
+  || { tail -n 30 "$work/build.log" >&2; fail "building the validator (log: $work/build.log)"; }
+"$work/build/bin/Release/validator" -selftest >"$work/selftest.log" 2>&1 \
+  || { tail -n 30 "$work/selftest.log" >&2; fail "the validator's self-test failed (log: $work/selftest.log)"; }
+
+rm -rf "$dest"
+mkdir -p "$dest"
+cp "$work/build/bin/Release/validator" "$dest/validator"
+echo "$stamp" > "$dest/.brelvon-ready"
+rm -rf "$work"
+echo "VST3 validator built into $dest"

@@ -1,0 +1,306 @@
+// What a VST3 host sees of the built Brelvon.vst3, seen through JUCE's own
+// VST3 hosting: the identity it lists, the buses, the programs, and the state
+// and MIDI that pass through the VST3 layer.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace
+{
+juce::File bundle;
+
+struct TimedMessage
+{
+    int samplePosition;
+    std::vector<juce::uint8> bytes;
+
+    bool operator== (const TimedMessage& other) const
+    {
+        return samplePosition == other.samplePosition && bytes == other.bytes;
+    }
+};
+
+void PrintTo (const TimedMessage& message, std::ostream* out)
+{
+    *out << "@" << message.samplePosition << ":";
+    for (auto byte : message.bytes)
+        *out << " " << juce::String::toHexString ((int) byte).paddedLeft ('0', 2);
+}
+
+std::vector<TimedMessage> messagesIn (const juce::MidiBuffer& buffer)
+{
+    std::vector<TimedMessage> messages;
+    for (const auto metadata : buffer)
+        messages.push_back ({ metadata.samplePosition,
+                              { metadata.data, metadata.data + metadata.numBytes } });
+    return messages;
+}
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+// A host hands the plug-in's component state around inside JUCE's own
+// "VST3PluginState" document; these two unwrap and wrap that document.
+std::optional<juce::MemoryBlock> componentStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (document == nullptr || document->getChildByName ("IComponent") == nullptr)
+        return std::nullopt;
+
+    juce::MemoryBlock componentState;
+    if (! componentState.fromBase64Encoding (document->getChildByName ("IComponent")->getAllSubText()))
+        return std::nullopt;
+    return componentState;
+}
+
+void setComponentState (juce::AudioPluginInstance& instance, const juce::String& text)
+{
+    juce::XmlElement document ("VST3PluginState");
+    document.createNewChildElement ("IComponent")
+        ->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (document, hostState);
+    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+// JUCE's VST3 wrapper appends its private data to the processor's bytes:
+// eight zero bytes, the data, its size as eight bytes, then "JUCEPrivateData".
+// Returns the processor's own bytes, or nothing when the trailer is not there.
+std::optional<std::string> processorBytesOf (const juce::MemoryBlock& componentState)
+{
+    const std::string all (static_cast<const char*> (componentState.getData()), componentState.getSize());
+    const std::string magic = "JUCEPrivateData";
+    const auto sizeBytes = sizeof (juce::int64);
+    if (all.size() < magic.size() + 2 * sizeBytes || all.compare (all.size() - magic.size(), magic.size(), magic) != 0)
+        return std::nullopt;
+
+    juce::int64 privateSize = 0;
+    std::memcpy (&privateSize, all.data() + all.size() - magic.size() - sizeBytes, sizeBytes);
+    privateSize = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) privateSize);
+    const auto trailerSize = magic.size() + 2 * sizeBytes + (size_t) privateSize;
+    if (privateSize < 0 || trailerSize > all.size())
+        return std::nullopt;
+
+    const auto processorSize = all.size() - trailerSize;
+    juce::int64 marker = -1;
+    std::memcpy (&marker, all.data() + processorSize, sizeBytes);
+    if (marker != 0)
+        return std::nullopt;
+    return all.substr (0, processorSize);
+}
+
+class HostedBrelvon : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        ASSERT_EQ (found.size(), 1) << "plug-in classes in " << bundle.getFullPathName();
+        description = *found[0];
+
+        juce::String error;
+        instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            instance->releaseResources();
+    }
+
+    std::vector<TimedMessage> runBlock()
+    {
+        juce::AudioBuffer<float> audio (instance->getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        instance->processBlock (audio, midi);
+        return messagesIn (midi);
+    }
+
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+TEST_F (HostedBrelvon, IsListedAsTheBrelvonInstrument)
+{
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.name, "Brelvon");
+    EXPECT_EQ (description.descriptiveName, "Brelvon");
+    EXPECT_EQ (description.manufacturerName, "Brelvon Studio");
+    EXPECT_EQ (description.category, "Instrument|Tools");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.version, "0.3.9");
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_EQ (instance->getName(), "Brelvon");
+}
+
+// Hosts keep the class identifiers in their projects, so they must never move.
+TEST_F (HostedBrelvon, FactoryListsTheProcessorAndControllerClasses)
+{
+    // The hosted instance keeps the module loaded and initialised; this only
+    // borrows it to read the factory.
+    const auto modules = bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (modules.size(), 1);
+    juce::DynamicLibrary module (modules[0].getFullPathName());
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+    const auto getFactory = reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    const Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory(), false);
+    const Steinberg::FUnknownPtr<Steinberg::IPluginFactory2> factory2 (factory);
+    ASSERT_NE (factory2, nullptr);
+
+    Steinberg::PFactoryInfo factoryInfo;
+    ASSERT_EQ (factory->getFactoryInfo (&factoryInfo), Steinberg::kResultOk);
+    EXPECT_STREQ (factoryInfo.vendor, "Brelvon Studio");
+    EXPECT_STREQ (factoryInfo.url, "https://brelvon.studio");
+    EXPECT_STREQ (factoryInfo.email, "");
+    EXPECT_EQ (factoryInfo.flags, Steinberg::PFactoryInfo::kUnicode);
+
+    // JUCE 8.0.6 lists its plug-in compatibility class after these two.
+    const struct { const char* category; const char* classId; } classes[] = {
+        { kVstAudioEffectClass, "ABCDEF019182FAEB42726C7642726C31" },
+        { kVstComponentControllerClass, "ABCDEF011234ABCD42726C7642726C31" },
+    };
+    ASSERT_GE (factory->countClasses(), 2);
+    for (Steinberg::int32 index = 0; index < 2; ++index)
+    {
+        SCOPED_TRACE (classes[index].category);
+        Steinberg::PClassInfo2 info;
+        ASSERT_EQ (factory2->getClassInfo2 (index, &info), Steinberg::kResultOk);
+        EXPECT_STREQ (info.category, classes[index].category);
+        EXPECT_EQ (juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase(), juce::String (classes[index].classId));
+        EXPECT_EQ (info.cardinality, Steinberg::PClassInfo::kManyInstances);
+        EXPECT_STREQ (info.name, "Brelvon");
+        EXPECT_EQ (info.classFlags, (Steinberg::uint32) Steinberg::Vst::kSimpleModeSupported);
+        EXPECT_STREQ (info.subCategories, "Instrument|Tools");
+        EXPECT_STREQ (info.vendor, "Brelvon Studio");
+        EXPECT_STREQ (info.version, "0.3.9");
+        EXPECT_STREQ (info.sdkVersion, "VST 3.7.12");
+    }
+}
+
+TEST_F (HostedBrelvon, HasOneStereoOutputAndMidiInAndOut)
+{
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+
+    auto* component = componentOf (*instance);
+    ASSERT_NE (component, nullptr);
+    using namespace Steinberg::Vst;
+    const struct { BusDirection direction; const char* name; } eventBuses[] = {
+        { kInput, "MIDI Input" },
+        { kOutput, "MIDI Output" },
+    };
+    for (const auto& expected : eventBuses)
+    {
+        SCOPED_TRACE (expected.name);
+        ASSERT_EQ (component->getBusCount (kEvent, expected.direction), 1);
+        BusInfo info {};
+        ASSERT_EQ (component->getBusInfo (kEvent, expected.direction, 0, info), Steinberg::kResultOk);
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.name)),
+                   expected.name);
+        EXPECT_EQ (info.channelCount, 16);
+        EXPECT_EQ (info.busType, kMain);
+        EXPECT_NE (info.flags & BusInfo::kDefaultActive, 0u);
+    }
+}
+
+TEST_F (HostedBrelvon, Lists128ProgramsNamedByNumber)
+{
+    ASSERT_EQ (instance->getNumPrograms(), 128);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (instance->getProgramName (i), "Program " + juce::String (i + 1)) << "program index " << i;
+}
+
+TEST_F (HostedBrelvon, RestoredToneGoesOutOnTheFirstBlockOnly)
+{
+    setComponentState (*instance, R"({"tone": {"msb": 0, "lsb": 3, "pc": 10, "ch": 1}, "ui": "", "w": 0, "h": 0, "v": 2})");
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    const std::vector<TimedMessage> expected {
+        { 0, { 0xB0, 0x00, 0x00 } },
+        { 0, { 0xB0, 0x20, 0x03 } },
+        { 0, { 0xC0, 0x0A } },
+    };
+    EXPECT_EQ (runBlock(), expected);
+    EXPECT_TRUE (runBlock().empty());
+}
+
+struct StateCase
+{
+    const char* name;
+    std::optional<juce::String> loaded;
+    std::string readBack;
+};
+
+class HostedBrelvonState : public HostedBrelvon,
+                           public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P (HostedBrelvonState, StateReadBackIsTheProcessorsExactText)
+{
+    if (GetParam().loaded.has_value())
+        setComponentState (*instance, *GetParam().loaded);
+
+    const auto componentState = componentStateOf (*instance);
+    ASSERT_TRUE (componentState.has_value()) << "no component state in the host's state";
+    const auto processorBytes = processorBytesOf (*componentState);
+    ASSERT_TRUE (processorBytes.has_value()) << "no JUCE trailer after the processor's bytes";
+    EXPECT_EQ (*processorBytes, GetParam().readBack);
+}
+
+const char* const savedState = R"({"tone": {"name": "Flügel", "id": "g-1", "msb": 0, "lsb": 3, "pc": 10, "ch": 1}, )"
+                               R"("ui": "{\"tab\": \"tones\", \"zoom\": 1.25}", "w": 800, "h": 600, "v": 2})";
+
+INSTANTIATE_TEST_SUITE_P (Texts, HostedBrelvonState, ::testing::Values (
+    StateCase { "FreshInstance", std::nullopt, R"({"tone": null, "ui": "", "w": 0, "h": 0, "v": 2})" },
+    StateCase { "SavedStateComesBackUnchanged", juce::String::fromUTF8 (savedState), savedState }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (argc != 2)
+    {
+        std::cerr << "usage: brelvon_vst3_host_view [gtest options] PATH/Brelvon.vst3\n";
+        return 2;
+    }
+    bundle = juce::File (juce::String (argv[1]));
+
+    // The VST3 layer's state calls belong on the message thread: this one.
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    return RUN_ALL_TESTS();
+}
