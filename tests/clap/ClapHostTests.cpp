@@ -11,10 +11,10 @@ using clap_test::Module;
 using clap_test::OutputEvent;
 using clap_test::Plugin;
 
+using clap_test::pluginId;
+
 namespace
 {
-constexpr const char* pluginId = "studio.brelvon.plugin";
-
 bool isVersion (clap_version_t v, uint32_t major, uint32_t minor, uint32_t revision)
 {
     return v.major == major && v.minor == minor && v.revision == revision;
@@ -218,6 +218,31 @@ TEST (ClapPlugin, StateRoundTripsByteForByte)
     Plugin second (pluginId);
     ASSERT_TRUE (second.loadState (saved));
     EXPECT_EQ (second.saveState(), saved);
+}
+
+TEST (ClapPlugin, InstancesComeAndGoIndependently)
+{
+    auto first = std::make_unique<Plugin> (pluginId);
+    Plugin second (pluginId);
+    second.activate();
+
+    // JUCE's message loop reaches the host as descriptors and a timer, and
+    // every one of them goes with its instance.
+    EXPECT_GT (first->registeredDescriptors(), 0u);
+    EXPECT_EQ (first->registeredTimers(), 1u);
+    first->close();
+    EXPECT_EQ (first->registeredDescriptors(), 0u);
+    EXPECT_EQ (first->registeredTimers(), 0u);
+    first.reset();
+
+    ASSERT_TRUE (second.loadState (toneState));
+    EXPECT_EQ (second.process().size(), 3u);
+    second.pump (50);
+    second.close();
+
+    Plugin third (pluginId);
+    EXPECT_GT (third.registeredDescriptors(), 0u);
+    EXPECT_NE (third.saveState().find ("\"tone\": null"), std::string::npos);
 }
 
 int main (int argc, char** argv)

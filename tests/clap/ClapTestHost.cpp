@@ -159,13 +159,23 @@ Plugin::Plugin (const char* id)
 
 Plugin::~Plugin()
 {
+    close();
+}
+
+void Plugin::close()
+{
+    if (plugin == nullptr)
+        return;
+
     if (active)
     {
         plugin->stop_processing (plugin);
         plugin->deactivate (plugin);
+        active = false;
     }
 
     plugin->destroy (plugin);
+    plugin = nullptr;
 }
 
 void Plugin::activate()
@@ -276,13 +286,22 @@ bool Plugin::loadState (const std::string& bytes)
 
 void Plugin::pump (int milliseconds)
 {
+    pumpUntil ([] { return false; }, milliseconds);
+}
+
+bool Plugin::pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
     const auto* onTimer = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
     const auto* onFd = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
-    const auto end = nowMs() + milliseconds;
+    const auto end = nowMs() + timeoutMs;
 
     for (auto now = nowMs(); now < end; now = nowMs())
     {
-        auto wake = end;
+        if (done())
+            return true;
+
+        // Short slices, so that done() is asked often.
+        auto wake = std::min (end, now + 50);
 
         for (const auto& [id, timer] : timers)
             wake = std::min (wake, timer.dueMs);
@@ -321,5 +340,7 @@ void Plugin::pump (int milliseconds)
         if (std::exchange (callbackRequested, false))
             plugin->on_main_thread (plugin);
     }
+
+    return done();
 }
 }

@@ -15,6 +15,8 @@
 // request_callback) runs only inside pump().
 namespace clap_test
 {
+constexpr const char* pluginId = "studio.brelvon.plugin";
+
 // The module given on the command line, loaded and initialised once.
 struct Module
 {
@@ -93,8 +95,14 @@ public:
     std::string saveState() const;
     bool loadState (const std::string& state);
 
-    // Runs the host's reactor for this long.
+    // Runs the host's reactor for this long, or until done() says so.
     void pump (int milliseconds);
+    bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
+
+    // Stops, deactivates and destroys the plug-in before the host goes.
+    void close();
+    size_t registeredTimers() const { return timers.size(); }
+    size_t registeredDescriptors() const { return descriptors.size(); }
 
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
