@@ -16,7 +16,7 @@ function(brelvon_add_gtest name)
     add_executable(${name} ${ARGN})
     brelvon_use_shared_code(${name})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
-    brelvon_register_test(${name} COMMAND ${name})
+    brelvon_register_test(${name} COMMAND $<TARGET_FILE:${name}>)
 endfunction()
 
 # brelvon_register_test(NAME COMMAND cmd... [XVFB]): a ctest test with a fresh
