@@ -1,0 +1,314 @@
+// The audio thread's cost per block, against a processor that does nothing but
+// clear its buffers, and the message thread's cost of loading a groove.
+// Blocks of 256 samples at 48 kHz and 120 bpm, as a host plays them.
+
+#include "processor/BrelvonProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+constexpr int blockSize = 256;
+constexpr double sampleRate = 48000.0;
+constexpr double bpm = 120.0;
+constexpr double beatsPerBlock = blockSize / sampleRate * (bpm / 60.0);
+
+// What JUCE's VST3 wrapper reserves for its MidiBuffer.
+constexpr int hostMidiBufferBytes = 2048;
+
+// The least a processor can do: clear what it was handed.
+class MinimalProcessor final : public juce::AudioProcessor
+{
+public:
+    MinimalProcessor()
+        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    const juce::String getName() const override { return "Minimal"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
+    {
+        audio.clear();
+        midi.clear();
+    }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// A direct port that takes every block and sends nothing, so the send step
+// runs as far as the port without measuring a system's MIDI driver.
+class DiscardingPort final : public MidiOutputPort
+{
+public:
+    void startBackgroundThread() override {}
+    void sendBlockOfMessages (const juce::MidiBuffer& buffer, double, double) override
+    {
+        benchmark::DoNotOptimize (buffer.data.begin());
+    }
+};
+
+class OnePortSystem final : public MidiOutputSystem
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
+    {
+        return { juce::MidiDeviceInfo ("Digital Piano", "bench-0") };
+    }
+    std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return std::make_unique<DiscardingPort>(); }
+};
+
+struct Host final : juce::AudioPlayHead
+{
+    bool playing = false;
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (playing);
+        position.setBpm (bpm);
+        position.setPpqPosition (ppq);
+        return position;
+    }
+};
+
+// A groove of four notes per beat, whatever its size, so a block's window
+// holds as many notes in a 16-event pattern as in a 100,000-event one and only
+// the pattern's size differs.
+juce::var grooveOf (int eventCount)
+{
+    juce::Array<juce::var> events;
+    events.ensureStorageAllocated (eventCount);
+
+    for (int i = 0; i < eventCount; ++i)
+    {
+        auto* event = new juce::DynamicObject();
+        event->setProperty ("beat", i * 0.25);
+        event->setProperty ("dur", 0.2);
+        event->setProperty ("note", 36 + i % 48);
+        event->setProperty ("vel", 64 + i % 64);
+        event->setProperty ("ch", 1 + i % 4);
+        events.add (juce::var (event));
+    }
+
+    auto* pattern = new juce::DynamicObject();
+    pattern->setProperty ("lengthBeats", eventCount * 0.25);
+    pattern->setProperty ("events", events);
+    return juce::var (pattern);
+}
+
+// Everything one block needs, prepared as a host prepares it.
+struct Rig
+{
+    explicit Rig (std::unique_ptr<juce::AudioProcessor> processorToUse) : processor (std::move (processorToUse))
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+        processor->setPlayHead (&host);
+        midi.ensureSize (hostMidiBufferBytes);
+    }
+
+    // One block; the host's audio buffer arrives with content, as in a real host.
+    void block()
+    {
+        audio.setNotClear();
+        processor->processBlock (audio, midi);
+        if (host.playing)
+            host.ppq += beatsPerBlock;
+    }
+
+    std::unique_ptr<juce::AudioProcessor> processor;
+    Host host;
+    juce::AudioBuffer<float> audio { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+Rig brelvonRig()
+{
+    auto processor = std::make_unique<BrelvonProcessor> (std::make_unique<OnePortSystem>());
+    processor->selectDirectOutput ("Digital Piano");
+    return Rig (std::move (processor));
+}
+
+// Seconds one block took, for benchmarks that prepare each block untimed.
+double timedBlock (Rig& rig)
+{
+    const auto start = std::chrono::steady_clock::now();
+    rig.block();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+BrelvonProcessor& brelvonOf (Rig& rig) { return static_cast<BrelvonProcessor&> (*rig.processor); }
+
+void baselineBlock (benchmark::State& state)
+{
+    Rig rig (std::make_unique<MinimalProcessor>());
+
+    for (auto _ : state)
+        rig.block();
+}
+
+void idleBlock (benchmark::State& state)
+{
+    auto rig = brelvonRig();
+
+    for (auto _ : state)
+        rig.block();
+}
+
+// Refilling the host's buffer and emptying the capture queue (the editor's
+// timer) happen between blocks, so only the block itself is timed here.
+void incomingWithEchoBlock (benchmark::State& state)
+{
+    auto rig = brelvonRig();
+    auto& processor = brelvonOf (rig);
+    processor.setEcho (true);
+
+    juce::MidiBuffer incoming;
+    for (int i = 0; i < 64; ++i)
+        incoming.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 36 + i, (juce::uint8) 90), i * 4);
+
+    for (auto _ : state)
+    {
+        rig.midi.data.clearQuick();
+        rig.midi.data.addArray (incoming.data);
+
+        state.SetIterationTime (timedBlock (rig));
+
+        for (EditorMidiEvent event; processor.popEditorEvent (event);) {}
+    }
+}
+
+// Arming the tone and queueing the messages is the message thread's work, so
+// only the block itself is timed here.
+void toneAndRawMessagesBlock (benchmark::State& state)
+{
+    auto rig = brelvonRig();
+    auto& processor = brelvonOf (rig);
+    const auto tone = juce::JSON::parse (R"({"name":"Grand","id":"g1","msb":0,"lsb":68,"pc":1,"ch":1})");
+    const auto raw = juce::MidiMessage::controllerEvent (1, 7, 100);
+
+    for (auto _ : state)
+    {
+        processor.selectTone (tone);
+        for (int i = 0; i < 8; ++i)
+            processor.queueMidi (raw);
+
+        state.SetIterationTime (timedBlock (rig));
+    }
+}
+
+void grooveBlock (benchmark::State& state)
+{
+    auto rig = brelvonRig();
+    brelvonOf (rig).getGroove().loadPattern (grooveOf ((int) state.range (0)));
+    rig.host.playing = true;
+
+    for (auto _ : state)
+        rig.block();
+}
+
+void loadPattern (benchmark::State& state)
+{
+    GroovePlayer player;
+    const auto pattern = grooveOf ((int) state.range (0));
+
+    for (auto _ : state)
+        player.loadPattern (pattern);
+}
+
+// Keeps each benchmark's time per iteration so the ratios can be printed.
+class RecordingReporter final : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal, so a saved run reads as plain text.
+    RecordingReporter() : ConsoleReporter (isatty (fileno (stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.error_occurred == false)
+                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime()
+                                                  * (run.time_unit == benchmark::kMicrosecond   ? 1.0e3
+                                                     : run.time_unit == benchmark::kMillisecond ? 1.0e6
+                                                     : run.time_unit == benchmark::kSecond      ? 1.0e9
+                                                                                                : 1.0);
+    }
+
+    std::map<std::string, double> nanoseconds;
+};
+
+bool printRatio (const RecordingReporter& results, const char* label, const std::string& of,
+                 const std::string& to, double limit)
+{
+    const auto a = results.nanoseconds.find (of), b = results.nanoseconds.find (to);
+    if (a == results.nanoseconds.end() || b == results.nanoseconds.end())
+    {
+        std::printf ("%-44s  not measured in this run\n", label);
+        return true;
+    }
+
+    const double ratio = a->second / b->second;
+    const bool met = ratio <= limit;
+    std::printf ("%-44s  %6.2f  (target <= %.1f: %s)\n", label, ratio, limit, met ? "met" : "MISSED");
+    return met;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor reads its remembered port from the data folder; a HOME of
+    // the run's own keeps the user's folder untouched.
+    const auto home = juce::File::createTempFile ("brelvon-bench-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+
+        benchmark::RegisterBenchmark ("block/baseline", baselineBlock);
+        benchmark::RegisterBenchmark ("block/idle", idleBlock);
+        benchmark::RegisterBenchmark ("block/64_incoming_echo_on", incomingWithEchoBlock)->UseManualTime();
+        benchmark::RegisterBenchmark ("block/tone_and_8_raw", toneAndRawMessagesBlock)->UseManualTime();
+        benchmark::RegisterBenchmark ("block/groove", grooveBlock)->Arg (16)->Arg (100000);
+        benchmark::RegisterBenchmark ("loadPattern", loadPattern)->Arg (16)->Arg (100000)->Unit (benchmark::kMicrosecond);
+
+        benchmark::Initialize (&argc, argv);
+        RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+        benchmark::Shutdown();
+
+        std::printf ("\nTargets\n");
+        const bool idleMet = printRatio (reporter, "idle block / baseline block", "block/idle", "block/baseline", 1.5);
+        const bool grooveMet = printRatio (reporter, "100,000-event groove / 16-event groove",
+                                           "block/groove/100000", "block/groove/16", 1.5);
+        result = idleMet && grooveMet ? 0 : 1;
+    }
+
+    home.deleteRecursively();
+    return result;
+}
