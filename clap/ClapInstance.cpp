@@ -1,5 +1,7 @@
 #include "clap/ClapInstance.h"
 
+#include "clap/MidiEvents.h"
+
 #include <cstring>
 #include <limits>
 
@@ -14,16 +16,6 @@ void copyName (char (&destination)[CLAP_NAME_SIZE], const char* name)
 {
     std::strncpy (destination, name, CLAP_NAME_SIZE - 1);
     destination[CLAP_NAME_SIZE - 1] = '\0';
-}
-
-juce::uint8 midiByte (int value)
-{
-    return (juce::uint8) juce::jlimit (0, 127, value);
-}
-
-bool isChannelAndKey (const clap_event_note_t& note)
-{
-    return note.channel >= 0 && note.channel < 16 && note.key >= 0 && note.key < 128;
 }
 }
 
@@ -150,64 +142,15 @@ const clap_event_transport_t* ClapInstance::readInputEvents (const clap_input_ev
     if (events == nullptr)
         return transport;
 
-    const auto lastFrame = juce::jmax (0, numFrames - 1);
-
     for (uint32_t i = 0, n = events->size (events); i < n; ++i)
     {
         const auto* header = events->get (events, i);
 
-        if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID)
+        if (header == nullptr || MidiEvents::read (*header, numFrames, midi, midiBufferBytes))
             continue;
 
-        const auto time = juce::jlimit (0, lastFrame, (int) header->time);
-
-        switch (header->type)
-        {
-            case CLAP_EVENT_MIDI:
-            {
-                const auto& event = *reinterpret_cast<const clap_event_midi_t*> (header);
-
-                // A status byte, and no sysex start: those come as their own event type.
-                if (event.port_index == 0 && (event.data[0] & 0x80) != 0 && event.data[0] != 0xf0)
-                    midi.addEvent (event.data, juce::MidiMessage::getMessageLengthFromFirstByte (event.data[0]), time);
-                break;
-            }
-
-            case CLAP_EVENT_MIDI_SYSEX:
-            {
-                const auto& event = *reinterpret_cast<const clap_event_midi_sysex_t*> (header);
-
-                if (event.port_index == 0 && event.buffer != nullptr && event.size > 0 && event.size <= (uint32_t) midiBufferBytes)
-                    midi.addEvent (event.buffer, (int) event.size, time);
-                break;
-            }
-
-            case CLAP_EVENT_NOTE_ON:
-            case CLAP_EVENT_NOTE_OFF:
-            {
-                const auto& note = *reinterpret_cast<const clap_event_note_t*> (header);
-
-                if (note.port_index != 0 || ! isChannelAndKey (note))
-                    break;
-
-                const auto velocity = juce::roundToInt (note.velocity * 127.0);
-                const auto isOn = header->type == CLAP_EVENT_NOTE_ON;
-                // A CLAP note-on of velocity 0 is still a note-on; in MIDI it would be a note-off.
-                const juce::uint8 bytes[] { (juce::uint8) ((isOn ? 0x90 : 0x80) | note.channel),
-                                            midiByte (note.key),
-                                            isOn ? (juce::uint8) juce::jlimit (1, 127, velocity) : midiByte (velocity) };
-                midi.addEvent (bytes, 3, time);
-                break;
-            }
-
-            case CLAP_EVENT_TRANSPORT:
-                if (transport == nullptr)
-                    transport = reinterpret_cast<const clap_event_transport_t*> (header);
-                break;
-
-            default:
-                break;
-        }
+        if (transport == nullptr && header->space_id == CLAP_CORE_EVENT_SPACE_ID && header->type == CLAP_EVENT_TRANSPORT)
+            transport = reinterpret_cast<const clap_event_transport_t*> (header);
     }
 
     return transport;
@@ -278,39 +221,9 @@ void ClapInstance::writeOutputAudio (const clap_process_t& p, const juce::AudioB
 
 void ClapInstance::writeOutputEvents (const clap_output_events_t* events, int numFrames) const
 {
-    if (events == nullptr)
-        return;
-
-    const auto lastFrame = juce::jmax (0, numFrames - 1);
-
-    // The buffer is sorted by time already. A sysex event points into the
-    // buffer, which stays untouched until the next process call.
-    for (const auto metadata : midi)
-    {
-        const auto time = (uint32_t) juce::jlimit (0, lastFrame, metadata.samplePosition);
-        const auto* data = metadata.data;
-
-        if (metadata.numBytes <= 0)
-            continue;
-
-        if (data[0] == 0xf0)
-        {
-            clap_event_midi_sysex_t event {};
-            event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0 };
-            event.port_index = 0;
-            event.buffer = data;
-            event.size = (uint32_t) metadata.numBytes;
-            events->try_push (events, &event.header);
-        }
-        else if (metadata.numBytes <= 3)
-        {
-            clap_event_midi_t event {};
-            event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0 };
-            event.port_index = 0;
-            std::memcpy (event.data, data, (size_t) metadata.numBytes);
-            events->try_push (events, &event.header);
-        }
-    }
+    // midi stays untouched until the next process call, so sysex events may point into it.
+    if (events != nullptr)
+        MidiEvents::write (midi, numFrames, *events);
 }
 
 //==============================================================================
