@@ -31,7 +31,7 @@ const clap_plugin_factory_t factory {
     [] (const clap_plugin_factory_t*, uint32_t index) { return index == 0 ? &descriptor : nullptr; },
     [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) -> const clap_plugin_t*
     {
-        if (host == nullptr || pluginId == nullptr || ! clap_version_is_compatible (host->clap_version))
+        if (pluginId == nullptr)
             return nullptr;
 
         if (std::strcmp (pluginId, descriptor.id) != 0)
@@ -41,6 +41,9 @@ const clap_plugin_factory_t factory {
             std::fflush (stdout);
             return nullptr;
         }
+
+        if (host == nullptr || ! clap_version_is_compatible (host->clap_version))
+            return nullptr;
 
         return ClapInstance::create (*host, descriptor);
     }

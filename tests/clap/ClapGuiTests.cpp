@@ -97,8 +97,13 @@ TEST (ClapGui, EditorOpensInTheHostsWindowAndClosesWithoutLeavingProcesses)
         EXPECT_TRUE (plugin.pumpUntil ([&] { return embeddedWindows() > 0 && ! liveChildren().empty(); }, 15000))
             << "no editor window in ours, or no web-view process";
 
-        // The host drags the window bigger: the editor follows within its limits.
+        // The host drags the window: the editor follows within its limits.
         EXPECT_TRUE (gui->can_resize (&p));
+        uint32_t tiny = 1, flat = 1;
+        ASSERT_TRUE (gui->adjust_size (&p, &tiny, &flat));
+        EXPECT_GT (tiny, 1u);
+        EXPECT_GT (flat, 1u);
+
         uint32_t wider = width + 100, taller = height + 50;
         ASSERT_TRUE (gui->adjust_size (&p, &wider, &taller));
         ASSERT_TRUE (gui->set_size (&p, wider, taller));
