@@ -1,0 +1,27 @@
+#include "processor/BrelvonProcessor.h"
+
+namespace
+{
+// Software synths and virtual loop-back ports are never the keyboard, even
+// when their names also carry a maker's name, so exclusion is checked first.
+const char* const excludedPortKeywords[] = { "microsoft gs", "wavetable", "loopmidi", "iac" };
+
+const char* const favouredPortKeywords[] = { "casio", "usb-midi", "usb midi", "piano", "keyboard",
+                                             "cdp", "roland", "yamaha", "korg" };
+
+template <size_t size>
+bool containsAny (const juce::String& text, const char* const (&keywords)[size])
+{
+    for (auto* keyword : keywords)
+        if (text.indexOf (keyword) >= 0)
+            return true;
+
+    return false;
+}
+} // namespace
+
+bool BrelvonProcessor::isSuggestedPort (const juce::MidiDeviceInfo& device)
+{
+    const auto name = device.name.toLowerCase();
+    return ! containsAny (name, excludedPortKeywords) && containsAny (name, favouredPortKeywords);
+}

@@ -1,0 +1,5 @@
+set(BRELVON_PORT_SOURCES
+    port/JuceMidiOutputSystem.cpp
+    port/PortSuggestion.cpp
+    port/PortSelection.cpp
+    port/DirectSending.cpp)
