@@ -248,13 +248,35 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // A benchmark measured in repetitions counts by its median.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.error_occurred == false)
-                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime()
-                                                  * (run.time_unit == benchmark::kMicrosecond   ? 1.0e3
-                                                     : run.time_unit == benchmark::kMillisecond ? 1.0e6
-                                                     : run.time_unit == benchmark::kSecond      ? 1.0e9
-                                                                                                : 1.0);
+        {
+            if (run.error_occurred)
+                continue;
+
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                nanoseconds[nameOf (run)] = run.GetAdjustedRealTime() * nanosecondsPer (run.time_unit);
+        }
+    }
+
+    // The name as registered, with its argument: "block/groove/16".
+    static std::string nameOf (const Run& run)
+    {
+        const auto& name = run.run_name;
+        return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
+    }
+
+    static double nanosecondsPer (benchmark::TimeUnit unit)
+    {
+        switch (unit)
+        {
+            case benchmark::kNanosecond: return 1.0;
+            case benchmark::kMicrosecond: return 1.0e3;
+            case benchmark::kMillisecond: return 1.0e6;
+            case benchmark::kSecond: return 1.0e9;
+        }
+        return 1.0;
     }
 
     std::map<std::string, double> nanoseconds;
@@ -290,11 +312,18 @@ int main (int argc, char** argv)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
 
-        benchmark::RegisterBenchmark ("block/baseline", baselineBlock);
-        benchmark::RegisterBenchmark ("block/idle", idleBlock);
-        benchmark::RegisterBenchmark ("block/64_incoming_echo_on", incomingWithEchoBlock)->UseManualTime();
-        benchmark::RegisterBenchmark ("block/tone_and_8_raw", toneAndRawMessagesBlock)->UseManualTime();
-        benchmark::RegisterBenchmark ("block/groove", grooveBlock)->Arg (16)->Arg (100000);
+        // Blocks take nanoseconds, so each is measured five times and its
+        // median kept: one busy moment on the machine cannot decide a ratio.
+        const auto blockBenchmark = [] (const char* name, void (*function) (benchmark::State&))
+        {
+            return benchmark::RegisterBenchmark (name, function)->Repetitions (5)->ReportAggregatesOnly (true);
+        };
+
+        blockBenchmark ("block/baseline", baselineBlock);
+        blockBenchmark ("block/idle", idleBlock);
+        blockBenchmark ("block/64_incoming_echo_on", incomingWithEchoBlock)->UseManualTime();
+        blockBenchmark ("block/tone_and_8_raw", toneAndRawMessagesBlock)->UseManualTime();
+        blockBenchmark ("block/groove", grooveBlock)->Arg (16)->Arg (100000);
         benchmark::RegisterBenchmark ("loadPattern", loadPattern)->Arg (16)->Arg (100000)->Unit (benchmark::kMicrosecond);
 
         benchmark::Initialize (&argc, argv);
