@@ -245,6 +245,13 @@ TEST_F (HostedBrelvon, Lists128ProgramsNamedByNumber)
         EXPECT_EQ (instance->getProgramName (i), "Program " + juce::String (i + 1)) << "program index " << i;
 }
 
+TEST_F (HostedBrelvon, OffersTheWrappersBypassParameter)
+{
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+}
+
 TEST_F (HostedBrelvon, RestoredToneGoesOutOnTheFirstBlockOnly)
 {
     setComponentState (*instance, R"({"tone": {"msb": 0, "lsb": 3, "pc": 10, "ch": 1}, "ui": "", "w": 0, "h": 0, "v": 2})");
@@ -265,6 +272,11 @@ struct StateCase
     std::optional<juce::String> loaded;
     std::string readBack;
 };
+
+void PrintTo (const StateCase& stateCase, std::ostream* out)
+{
+    *out << stateCase.name;
+}
 
 class HostedBrelvonState : public HostedBrelvon,
                            public ::testing::WithParamInterface<StateCase> {};
