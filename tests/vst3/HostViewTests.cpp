@@ -134,11 +134,16 @@ protected:
             instance->releaseResources();
     }
 
+    // One block with no input; the plug-in makes no sound, so whatever the
+    // buffer held must come back as silence.
     std::vector<TimedMessage> runBlock()
     {
         juce::AudioBuffer<float> audio (instance->getTotalNumOutputChannels(), blockSize);
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (channel), 0.5f, blockSize);
         juce::MidiBuffer midi;
         instance->processBlock (audio, midi);
+        EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
         return messagesIn (midi);
     }
 
