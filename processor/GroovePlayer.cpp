@@ -139,6 +139,12 @@ void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, double startBeat, dou
     const double firstPass = std::floor (startBeat / length);
     const auto passes = (int64_t) (std::floor (endBeat / length) - firstPass) + 1;
 
+    // Records are visited in time order, but a note-off placed before a note-on
+    // within sameBeat may lie a hair later and truncate to the next sample;
+    // keeping offsets from going back keeps the buffer in the order the
+    // messages were made, so a note struck where it ended is not cut at once.
+    int earliestOffset = 0;
+
     // Counted in integers: at very large positions adding 1.0 to a pass
     // number may no longer change it.
     for (int64_t i = 0; i < passes; ++i)
@@ -164,7 +170,9 @@ void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, double startBeat, dou
             if (! (startBeat <= t && t < endBeat))
                 continue;
 
-            const int offset = juce::jlimit (0, numSamples - 1, (int) ((t - startBeat) / span * numSamples));
+            const int offset = std::max (earliestOffset,
+                                         juce::jlimit (0, numSamples - 1, (int) ((t - startBeat) / span * numSamples)));
+            earliestOffset = offset;
             const int channel = juce::jlimit (1, 16, record->channel);
             const int note = record->note & 0x7f;
             const auto index = (size_t) ((channel - 1) * 128 + note);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -86,6 +88,10 @@ TEST (GroovePattern, KeysTakeTheirDefaultsAndLimitsAndNotesKeepTheirOrder)
         { "beats within 1e-9 count as the same beat (0.1 + 0.2 against 0.3)",
           R"({"events":[{"beat":0.1,"dur":0.2},{"beat":0.3,"dur":0.25}]})", 1.0,
           { { 0x90, 60, 100, 0.1 }, { 0x80, 60, 0, 0.3 }, { 0x90, 60, 100, 0.3 }, { 0x80, 60, 0, 0.55 } }, 64 },
+        // 0.05 + 1.1 falls on sample 55200 and 1.15 on 55199: the note-on must not go before the note-off.
+        { "a note-off a hair after the note-on it precedes stays before it",
+          R"({"lengthBeats":2,"events":[{"beat":0.05,"dur":1.1},{"beat":1.15,"dur":0.25}]})", 2.0,
+          { { 0x90, 60, 100, 0.05 }, { 0x80, 60, 0, 1.15 }, { 0x90, 60, 100, 1.15 }, { 0x80, 60, 0, 1.4 } } },
         { "an overlapping note is struck again, and the first note's end cuts it",
           R"({"events":[{"dur":2},{"beat":1,"dur":2}]})", 4.0,
           { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 1.0 }, { 0x90, 60, 100, 1.0 }, { 0x80, 60, 0, 2.0 } } },
@@ -304,9 +310,93 @@ TEST (GroovePlayback, BlocksWithoutLengthSampleRateOrTempoScheduleNothingButStil
     }
 }
 
+// A plain scan of every record of every pass, as the player's rendering is
+// described: the reference for the player's searched rendering.
+struct PlainRecord
+{
+    double beat;
+    int note, velocity;
+    bool noteOn;
+};
+
+struct PlainPattern
+{
+    double length;
+    std::vector<PlainRecord> records; // sorted by beat, note-offs first at equal beats
+    std::bitset<128> held;
+
+    std::vector<SentNote> render (double start, double end, int samples)
+    {
+        std::vector<SentNote> sent;
+
+        for (double pass = std::floor (start / length); pass <= std::floor (end / length); pass += 1.0)
+        {
+            for (const auto& r : records)
+            {
+                const double t = pass * length + r.beat;
+                if (! (start <= t && t < end))
+                    continue;
+
+                const int offset = std::clamp ((int) ((t - start) / (end - start) * samples), 0, samples - 1);
+                if (r.noteOn)
+                {
+                    if (held[(size_t) r.note])
+                        sent.push_back ({ 0x80, r.note, 0, offset });
+                    sent.push_back ({ 0x90, r.note, r.velocity, offset });
+                    held.set ((size_t) r.note);
+                }
+                else if (held[(size_t) r.note])
+                {
+                    sent.push_back ({ 0x80, r.note, 0, offset });
+                    held.reset ((size_t) r.note);
+                }
+            }
+        }
+
+        return sent;
+    }
+};
+
+// Builds a random pattern for the player and the same records for the scan.
+// Beats come from beatOf and durations from durOf, both given a random source.
+template <typename BeatSource, typename DurSource>
+std::pair<juce::var, PlainPattern> randomPattern (std::mt19937& random, double length, int eventCount,
+                                                  BeatSource beatOf, DurSource durOf)
+{
+    PlainPattern plain { length, {}, {} };
+    juce::Array<juce::var> events;
+    std::uniform_int_distribution<int> noteDist (60, 65);
+
+    for (int i = 0; i < eventCount; ++i)
+    {
+        const double beat = beatOf (random), dur = durOf (random);
+        const int note = noteDist (random), velocity = 1 + i % 127;
+        auto* event = new juce::DynamicObject();
+        event->setProperty ("beat", beat);
+        event->setProperty ("dur", dur);
+        event->setProperty ("note", note);
+        event->setProperty ("vel", velocity);
+        events.add (juce::var (event));
+        plain.records.push_back ({ beat, note, velocity, true });
+        plain.records.push_back ({ std::fmod (beat + dur, length), note, 0, false });
+    }
+
+    std::stable_sort (plain.records.begin(), plain.records.end(), [] (const PlainRecord& a, const PlainRecord& b)
+                      {
+                          if (a.beat < b.beat || b.beat < a.beat)
+                              return a.beat < b.beat;
+                          return ! a.noteOn && b.noteOn;
+                      });
+
+    auto* pattern = new juce::DynamicObject();
+    pattern->setProperty ("lengthBeats", length);
+    pattern->setProperty ("events", events);
+    return { juce::var (pattern), plain };
+}
+
 // The player searches its sorted records for each window; this checks it
-// against a plain scan of every record of every pass over random patterns
-// and block sizes, including windows that span several passes.
+// against the plain scan over random patterns and block sizes, including
+// windows that span several passes.
 TEST (GroovePlayback, RenderingMatchesAPlainScanOfEveryRecord)
 {
     std::mt19937 random (20261220);
@@ -316,46 +406,17 @@ TEST (GroovePlayback, RenderingMatchesAPlainScanOfEveryRecord)
         SCOPED_TRACE ("round " + std::to_string (round));
         std::uniform_real_distribution<double> lengthDist (0.25, 16.0);
         const double length = round % 4 == 0 ? 0.25 : lengthDist (random);
-
-        struct Record
-        {
-            double beat;
-            int note, velocity;
-            bool noteOn;
-        };
-
-        std::vector<Record> records;
-        auto events = juce::Array<juce::var>();
         std::uniform_real_distribution<double> beatDist (0.0, length), durDist (0.01, length - 0.001);
-        std::uniform_int_distribution<int> noteDist (0, 5);
-        const int eventCount = 1 + round * 20;
 
-        for (int i = 0; i < eventCount; ++i)
-        {
-            const double beat = beatDist (random), dur = durDist (random);
-            const int note = 60 + noteDist (random);
-            auto* event = new juce::DynamicObject();
-            event->setProperty ("beat", beat);
-            event->setProperty ("dur", dur);
-            event->setProperty ("note", note);
-            event->setProperty ("vel", 1 + i % 127);
-            events.add (juce::var (event));
-            records.push_back ({ beat, note, 1 + i % 127, true });
-            records.push_back ({ std::fmod (beat + dur, length), note, 0, false });
-        }
+        auto [pattern, plain] = randomPattern (random, length, 1 + round * 20, beatDist, durDist);
 
-        // Random beats lie far apart, so the plain order is by beat alone.
-        std::sort (records.begin(), records.end(), [] (const Record& a, const Record& b) { return a.beat < b.beat; });
-        for (size_t i = 1; i < records.size(); ++i)
-            ASSERT_GT (records[i].beat - records[i - 1].beat, 1.0e-9);
+        // Random beats lie far apart, so the order of equal beats never matters.
+        for (size_t i = 1; i < plain.records.size(); ++i)
+            ASSERT_GT (plain.records[i].beat - plain.records[i - 1].beat, 1.0e-9);
 
-        auto* pattern = new juce::DynamicObject();
-        pattern->setProperty ("lengthBeats", length);
-        pattern->setProperty ("events", events);
         GroovePlayer player;
-        player.loadPattern (juce::var (pattern));
+        player.loadPattern (pattern);
 
-        std::bitset<128> held;
         std::uniform_int_distribution<int> samplesDist (1, 4096);
         std::uniform_real_distribution<double> bpmDist (20.0, 900.0);
         double ppq = -3.0 * length + 0.125;
@@ -363,36 +424,56 @@ TEST (GroovePlayback, RenderingMatchesAPlainScanOfEveryRecord)
         for (int block = 0; block < 100; ++block)
         {
             const int samples = samplesDist (random);
-            const double bpm = bpmDist (random), sampleRate = 48000.0;
-            const double beats = samples / sampleRate * (bpm / 60.0);
-            const double start = ppq, end = ppq + beats;
+            const double bpm = bpmDist (random);
+            const double end = ppq + samples / 48000.0 * (bpm / 60.0);
 
-            std::vector<SentNote> expected;
-            for (double pass = std::floor (start / length); pass <= std::floor (end / length); pass += 1.0)
-            {
-                for (const auto& r : records)
-                {
-                    const double t = pass * length + r.beat;
-                    if (! (start <= t && t < end))
-                        continue;
+            ASSERT_EQ (runBlock (player, true, ppq, samples, bpm, 48000.0), plain.render (ppq, end, samples))
+                << "block " << block;
+            ppq = end;
+        }
+    }
+}
 
-                    const int offset = std::clamp ((int) ((t - start) / (end - start) * samples), 0, samples - 1);
-                    if (r.noteOn)
-                    {
-                        if (held[(size_t) r.note])
-                            expected.push_back ({ 0x80, r.note, 0, offset });
-                        expected.push_back ({ 0x90, r.note, r.velocity, offset });
-                        held.set ((size_t) r.note);
-                    }
-                    else if (held[(size_t) r.note])
-                    {
-                        expected.push_back ({ 0x80, r.note, 0, offset });
-                        held.reset ((size_t) r.note);
-                    }
-                }
-            }
+// Records on a grid of sixteenths share beats, and blocks of 1/64 beat put
+// many of them exactly on a window's first beat (inside) or its end (outside).
+// Records at one beat may leave in either order, so each block is compared
+// as a set of messages per sample.
+TEST (GroovePlayback, RenderingMatchesAPlainScanWhenRecordsShareBeatsAndWindowEdges)
+{
+    std::mt19937 random (1220);
 
-            ASSERT_EQ (runBlock (player, true, ppq, samples, bpm, sampleRate), expected) << "block " << block;
+    const auto sorted = [] (std::vector<SentNote> notes)
+    {
+        std::sort (notes.begin(), notes.end(), [] (const SentNote& a, const SentNote& b)
+                   { return std::tie (a.sample, a.status, a.data1, a.data2) < std::tie (b.sample, b.status, b.data1, b.data2); });
+        return notes;
+    };
+
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const double length = 0.25 * (1 + round % 8);
+        const int sixteenths = (int) (length * 16);
+        std::uniform_int_distribution<int> beatDist (0, sixteenths - 1), durDist (1, sixteenths - 1);
+
+        auto [pattern, plain] = randomPattern (
+            random, length, 4 + round * 10, [&] (std::mt19937& r) { return beatDist (r) / 16.0; },
+            [&] (std::mt19937& r) { return durDist (r) / 16.0; });
+
+        GroovePlayer player;
+        player.loadPattern (pattern);
+
+        // 375 samples at 48 kHz and 120 bpm are exactly 1/64 beat.
+        std::uniform_int_distribution<int> blockDist (1, 80);
+        double ppq = -length;
+
+        for (int block = 0; block < 300; ++block)
+        {
+            const int samples = 375 * blockDist (random);
+            const double end = ppq + samples / 48000.0 * 2.0;
+
+            ASSERT_EQ (sorted (runBlock (player, true, ppq, samples)), sorted (plain.render (ppq, end, samples)))
+                << "block " << block;
             ppq = end;
         }
     }
