@@ -10,6 +10,8 @@
 class MidiOutputPort
 {
 public:
+    // Stops the delivery thread and closes the port; messages still waiting
+    // are not delivered.
     virtual ~MidiOutputPort() = default;
 
     // Starts the port's delivery thread; called once, before the port is used.

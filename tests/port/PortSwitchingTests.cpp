@@ -7,6 +7,7 @@ namespace
 {
 constexpr int switches = 3000;
 constexpr int blocksBetweenSwitches = 3;
+constexpr int blocksAheadOfSwitching = 64;
 constexpr int markRange = 1 << 18;
 
 // Every block carries its number (modulo markRange) twice: in an incoming
@@ -67,26 +68,36 @@ using PortSwitching = PortFixture;
 
 TEST_F (PortSwitching, EveryBlockReachesExactlyThePortInstalledWhileItWasSent)
 {
-    outputs = FakeMidiOutputs ({}, 1 << 18);
     auto& p = createProcessor ({ "Keyboard A", "Keyboard B" });
     p.setEcho (true);
 
     std::atomic<int> blocksDone { 0 };
+    std::atomic<int> blocksAllowed { blocksAheadOfSwitching };
     std::atomic<bool> stop { false };
 
+    // Blocks run back to back, but never far past the last switch, so a port's
+    // record stays inside its reserved storage even when the switching thread
+    // is descheduled for a while.
     std::thread audioThread ([&]
     {
         juce::AudioBuffer<float> audio (2, 64);
         juce::MidiBuffer midi;
         midi.ensureSize (256);
+        int block = 0;
 
-        for (int block = 0; ! stop.load(); ++block)
+        while (! stop.load())
         {
+            if (block >= blocksAllowed.load())
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
             midi.clear();
             midi.addEvent (echoedMark (block), 0);
             p.queueMidi (emittedMark (block));
             p.processBlock (audio, midi);
-            blocksDone.store (block + 1);
+            blocksDone.store (++block);
         }
     });
 
@@ -103,6 +114,7 @@ TEST_F (PortSwitching, EveryBlockReachesExactlyThePortInstalledWhileItWasSent)
         allSucceeded = (bool) p.selectDirectOutput (s.target)["ok"];
         p.listMidiOutputs();
         s.blocksAfter = blocksDone.load();
+        blocksAllowed.store (s.blocksAfter + blocksAheadOfSwitching);
         done.push_back (s);
 
         while (blocksDone.load() < s.blocksAfter + blocksBetweenSwitches)
