@@ -310,6 +310,8 @@ TEST (GroovePlayback, BlocksWithoutLengthSampleRateOrTempoScheduleNothingButStil
     }
 }
 
+namespace
+{
 // A plain scan of every record of every pass, as the player's rendering is
 // described: the reference for the player's searched rendering.
 struct PlainRecord
@@ -393,6 +395,7 @@ std::pair<juce::var, PlainPattern> randomPattern (std::mt19937& random, double l
     pattern->setProperty ("events", events);
     return { juce::var (pattern), plain };
 }
+} // namespace
 
 // The player searches its sorted records for each window; this checks it
 // against the plain scan over random patterns and block sizes, including
