@@ -1,7 +1,25 @@
 #include "clap/ClapEditor.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <limits>
+
+namespace
+{
+// A JUCE web view brings GTK and WebKit into the host's process, and they
+// start threads that never end. JUCE closes those libraries when it shuts
+// down, and the host may unload this module after that: the libraries must
+// stay mapped, or their threads run into unmapped code. Only libraries that
+// are loaded already are touched.
+void keepWebViewLibrariesLoaded()
+{
+    for (auto* name : { "libjavascriptcoregtk-4.1.so.0", "libwebkit2gtk-4.1.so.0", "libsoup-3.0.so.0",
+                        "libjavascriptcoregtk-4.0.so.18", "libwebkit2gtk-4.0.so.37", "libsoup-2.4.so.1",
+                        "libgtk-3.so.0", "libglib-2.0.so.0" })
+        if (auto* library = dlopen (name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose (library);
+}
+}
 
 std::unique_ptr<ClapEditor> ClapEditor::create (const clap_host_t& host, juce::AudioProcessor& processor)
 {
@@ -28,6 +46,8 @@ ClapEditor::ClapEditor (const clap_host_t& hostToUse, juce::AudioProcessorEditor
 ClapEditor::~ClapEditor()
 {
     editor->removeComponentListener (this);
+    editor.reset();
+    keepWebViewLibrariesLoaded();
 }
 
 bool ClapEditor::isApiSupported (const char* api, bool isFloating)

@@ -1,4 +1,5 @@
 #include "clap/ClapInstance.h"
+#include "clap/JuceLifetime.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,7 @@ const clap_plugin_factory_t factory {
 extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     declaredVersion,
     [] (const char*) { return true; },
-    [] {},
+    [] { JuceLifetime::stop(); },
     [] (const char* factoryId) -> const void*
     {
         return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;

@@ -1,5 +1,6 @@
 #include "clap/ClapInstance.h"
 
+#include "clap/JuceLifetime.h"
 #include "clap/MidiEvents.h"
 
 #include <cstring>
@@ -49,8 +50,7 @@ ClapInstance& ClapInstance::from (const clap_plugin_t* p)
 
 bool ClapInstance::init()
 {
-    // The host's main thread becomes JUCE's message thread.
-    juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    JuceLifetime::start();
     processor.reset (createPluginFilter());
 
     if (processor == nullptr)
@@ -70,7 +70,6 @@ void ClapInstance::destroy()
     editor.reset();
     processor.reset();
     eventLoop.reset();
-    juceInitialiser.reset();
     delete this;
 }
 

@@ -70,8 +70,7 @@ private:
     const clap_host_t& host;
 
     // Declared in this order so that they go in reverse: the editor and the
-    // processor before the event loop, the event loop before JUCE itself.
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
+    // processor before the event loop.
     std::unique_ptr<EventLoopBridge> eventLoop;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<ClapEditor> editor;

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using clap_test::Module;
 using clap_test::Plugin;
 
 namespace
@@ -52,77 +54,173 @@ void reapExitedChildren()
 {
     while (::waitpid (-1, nullptr, WNOHANG) > 0) {}
 }
+
+bool noChildrenLeft()
+{
+    reapExitedChildren();
+    return liveChildren().empty();
 }
 
-TEST (ClapGui, EditorOpensInTheHostsWindowAndClosesWithoutLeavingProcesses)
+// The host's own top-level window, for the editor to embed itself in.
+class HostWindow
 {
-    ASSERT_EQ (::prctl (PR_SET_CHILD_SUBREAPER, 1), 0);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "needs an X server (the test runs under Xvfb)";
+public:
+    explicit HostWindow (Display* displayToUse) : display (displayToUse) {}
 
+    ~HostWindow()
     {
-        Plugin plugin (clap_test::pluginId);
-        const auto& p = plugin.get();
-        const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-        ASSERT_NE (gui, nullptr);
-        EXPECT_TRUE (gui->is_api_supported (&p, CLAP_WINDOW_API_X11, false));
-        EXPECT_FALSE (gui->is_api_supported (&p, CLAP_WINDOW_API_X11, true));
-        EXPECT_FALSE (gui->is_api_supported (&p, CLAP_WINDOW_API_WAYLAND, false));
-
-        ASSERT_TRUE (gui->create (&p, CLAP_WINDOW_API_X11, false));
-        uint32_t width = 0, height = 0;
-        ASSERT_TRUE (gui->get_size (&p, &width, &height));
-        EXPECT_GT (width, 0u);
-        EXPECT_GT (height, 0u);
-
-        const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
-        XMapWindow (display, parent);
-        XSync (display, False);
-
-        clap_window_t window {};
-        window.api = CLAP_WINDOW_API_X11;
-        window.x11 = parent;
-        ASSERT_TRUE (gui->set_parent (&p, &window));
-        ASSERT_TRUE (gui->show (&p));
-
-        const auto embeddedWindows = [&]
+        if (window != 0)
         {
-            ::Window root = 0, parentOfParent = 0, *children = nullptr;
-            unsigned int count = 0;
-            XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
-            XFree (children);
-            return count;
-        };
-
-        EXPECT_TRUE (plugin.pumpUntil ([&] { return embeddedWindows() > 0 && ! liveChildren().empty(); }, 15000))
-            << "no editor window in ours, or no web-view process";
-
-        // The host drags the window: the editor follows within its limits.
-        EXPECT_TRUE (gui->can_resize (&p));
-        uint32_t tiny = 1, flat = 1;
-        ASSERT_TRUE (gui->adjust_size (&p, &tiny, &flat));
-        EXPECT_GT (tiny, 1u);
-        EXPECT_GT (flat, 1u);
-
-        uint32_t wider = width + 100, taller = height + 50;
-        ASSERT_TRUE (gui->adjust_size (&p, &wider, &taller));
-        ASSERT_TRUE (gui->set_size (&p, wider, taller));
-        uint32_t nowWidth = 0, nowHeight = 0;
-        gui->get_size (&p, &nowWidth, &nowHeight);
-        EXPECT_EQ (nowWidth, wider);
-        EXPECT_EQ (nowHeight, taller);
-
-        plugin.pump (500);
-        EXPECT_TRUE (gui->hide (&p));
-        gui->destroy (&p);
-
-        EXPECT_TRUE (plugin.pumpUntil ([] { reapExitedChildren(); return liveChildren().empty(); }, 15000));
-
-        for (const auto& child : liveChildren())
-            ADD_FAILURE() << "left behind: " << child;
-
-        XDestroyWindow (display, parent);
+            XDestroyWindow (display, window);
+            XSync (display, False);
+        }
     }
 
-    XCloseDisplay (display);
+    bool create (uint32_t width, uint32_t height)
+    {
+        if (display == nullptr)
+            return false;
+
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+        return true;
+    }
+
+    unsigned int numChildWindows() const
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, window, &root, &parent, &children, &count);
+        XFree (children);
+        return count;
+    }
+
+    clap_window_t clapWindow() const
+    {
+        clap_window_t w {};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = window;
+        return w;
+    }
+
+private:
+    Display* display;
+    ::Window window = 0;
+};
+
+// Creates the editor, embeds and shows it, and waits for its web view.
+void openEditor (Plugin& plugin, const clap_plugin_gui_t& gui, HostWindow& window)
+{
+    const auto& p = plugin.get();
+    ASSERT_TRUE (gui.create (&p, CLAP_WINDOW_API_X11, false));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui.get_size (&p, &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    ASSERT_TRUE (window.create (width, height)) << "needs an X server (the test runs under Xvfb)";
+    const auto w = window.clapWindow();
+    ASSERT_TRUE (gui.set_parent (&p, &w));
+    ASSERT_TRUE (gui.show (&p));
+
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return window.numChildWindows() > 0 && ! liveChildren().empty(); }, 15000))
+        << "no editor window in ours, or no web-view process";
+}
+
+// Xlib's error handler is one for the whole process, and JUCE leaves it to
+// the host inside a plug-in. Like a real host, ours reports errors and lives
+// on: JUCE's embedded web view may destroy a window the server has already
+// dropped with its parent.
+int reportXError (Display* display, XErrorEvent* error)
+{
+    char text[256] = {};
+    XGetErrorText (display, error->error_code, text, sizeof (text));
+    std::fprintf (stderr, "X error (ignored): %s, request %d, resource 0x%lx\n", text, (int) error->request_code, error->resourceid);
+    return 0;
+}
+
+// One connection to the X server for all tests, made before any web view
+// runs.
+class ClapGui : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ (::prctl (PR_SET_CHILD_SUBREAPER, 1), 0);
+        XSetErrorHandler (reportXError);
+        display = XOpenDisplay (nullptr);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    static inline Display* display = nullptr;
+};
+}
+
+TEST_F (ClapGui, EditorOpensInTheHostsWindowAndClosesWithoutLeavingProcesses)
+{
+    HostWindow window (display);
+    Plugin plugin (clap_test::pluginId);
+    const auto& p = plugin.get();
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->is_api_supported (&p, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (&p, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->is_api_supported (&p, CLAP_WINDOW_API_WAYLAND, false));
+
+    openEditor (plugin, *gui, window);
+
+    // The host drags the window: the editor follows within its limits.
+    EXPECT_TRUE (gui->can_resize (&p));
+    uint32_t tiny = 1, flat = 1;
+    ASSERT_TRUE (gui->adjust_size (&p, &tiny, &flat));
+    EXPECT_GT (tiny, 1u);
+    EXPECT_GT (flat, 1u);
+
+    uint32_t width = 0, height = 0;
+    gui->get_size (&p, &width, &height);
+    uint32_t wider = width + 100, taller = height + 50;
+    ASSERT_TRUE (gui->adjust_size (&p, &wider, &taller));
+    ASSERT_TRUE (gui->set_size (&p, wider, taller));
+    gui->get_size (&p, &width, &height);
+    EXPECT_EQ (width, wider);
+    EXPECT_EQ (height, taller);
+
+    plugin.pump (500);
+    EXPECT_TRUE (gui->hide (&p));
+    gui->destroy (&p);
+
+    EXPECT_TRUE (plugin.pumpUntil (noChildrenLeft, 15000));
+
+    for (const auto& child : liveChildren())
+        ADD_FAILURE() << "left behind: " << child;
+}
+
+TEST_F (ClapGui, TheModuleUnloadsAndLoadsAgainAfterItsEditorWasOpen)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+
+        {
+            HostWindow window (display);
+            Plugin plugin (clap_test::pluginId);
+            const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+            ASSERT_NE (gui, nullptr);
+            openEditor (plugin, *gui, window);
+            gui->destroy (&plugin.get());
+            plugin.pumpUntil (noChildrenLeft, 15000);
+        }
+
+        EXPECT_TRUE (Module::reload()) << "Brelvon.clap stayed loaded after dlclose";
+    }
+
+    Plugin plugin (clap_test::pluginId);
+    plugin.activate();
+    EXPECT_TRUE (plugin.process().empty());
 }

@@ -17,6 +17,7 @@ namespace
 {
 void* moduleHandle = nullptr;
 const clap_plugin_entry_t* moduleEntry = nullptr;
+std::string modulePath;
 
 int64_t nowMs()
 {
@@ -27,6 +28,7 @@ int64_t nowMs()
 
 void Module::open (const std::string& path)
 {
+    modulePath = path;
     moduleHandle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (moduleHandle == nullptr)
@@ -44,6 +46,21 @@ void Module::close()
         moduleEntry->deinit();
 
     moduleEntry = nullptr;
+}
+
+bool Module::reload()
+{
+    close();
+    dlclose (moduleHandle);
+    moduleHandle = nullptr;
+
+    auto* stillThere = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+
+    if (stillThere != nullptr)
+        dlclose (stillThere);
+
+    open (modulePath);
+    return stillThere == nullptr;
 }
 
 const clap_plugin_entry_t& Module::entry()

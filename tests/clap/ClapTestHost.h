@@ -22,6 +22,8 @@ struct Module
 {
     static void open (const std::string& path);
     static void close();
+    // deinit, dlclose and open again; false when the module stayed mapped.
+    static bool reload();
     static const clap_plugin_entry_t& entry();
     static const clap_plugin_factory_t& factory();
 };
