@@ -115,10 +115,11 @@ void ClapInstance::deactivate()
 //==============================================================================
 clap_process_status ClapInstance::process (const clap_process_t& p)
 {
-    const auto numFrames = (int) p.frames_count;
-
-    if (numFrames > processBuffer.getNumSamples())
+    // The host promised at most the maximum given to activate.
+    if (p.frames_count > (uint32_t) processBuffer.getNumSamples())
         return CLAP_PROCESS_ERROR;
+
+    const auto numFrames = (int) p.frames_count;
 
     const juce::ScopedNoDenormals noDenormals;
     midi.clear();

@@ -11,8 +11,8 @@
 #include <vector>
 
 // One CLAP plug-in instance around one JUCE AudioProcessor made by
-// createPluginFilter. The clap_plugin_t is the first member, so the host's
-// pointer leads back to the instance through plugin_data.
+// createPluginFilter. The host's clap_plugin_t leads back to the instance
+// through plugin_data.
 class ClapInstance
 {
 public:
