@@ -4,13 +4,17 @@
 
 #include <BrelvonWebAssets.h>
 
-const juce::StringArray& cachedScriptPaths()
+#include <iterator>
+
+// Plain text constants: a refresh job that is still winding down while the
+// process exits must not meet a destroyed static.
+juce::StringArray cachedScriptPaths()
 {
-    static const juce::StringArray paths { "/studio/bv-theme.js",
+    static constexpr const char* paths[] { "/studio/bv-theme.js",
                                            "/studio/bv-menu-tiles.js",
                                            "/studio/bv-menu-icons.js",
                                            "/studio/plugin/connect.js" };
-    return paths;
+    return juce::StringArray (paths, (int) std::size (paths));
 }
 
 juce::String offlineCacheFileName (const juce::String& path)

@@ -6,7 +6,7 @@
 
 // The scripts of the web application that are kept for offline use, fetched
 // from the service root followed by the path and served back under that path.
-const juce::StringArray& cachedScriptPaths();
+juce::StringArray cachedScriptPaths();
 
 // "offline" followed by the path with every "/" replaced by "-".
 juce::String offlineCacheFileName (const juce::String& path);

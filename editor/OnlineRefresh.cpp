@@ -7,6 +7,9 @@
 
 std::optional<juce::String> fetchText (const juce::String& address, int connectionTimeoutMs, RefreshJob& job)
 {
+    if (job.isCancelled())
+        return std::nullopt;
+
     // The stream is opened as URL::createInputStream would open it, but held
     // here so the module can cancel it while it waits for the network.
     juce::WebInputStream stream (juce::URL (address), false);
@@ -55,6 +58,9 @@ void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
 {
     for (const auto& path : cachedScriptPaths())
     {
+        if (job.isCancelled())
+            return;
+
         const auto body = fetchText (service.root + path, service.connectionTimeoutMs, job);
 
         if (body.has_value() && isUsableScript (*body))
@@ -65,9 +71,14 @@ void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
 void runOnlineRefresh (const ServiceConnection& service, RefreshJob& job,
                        const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post)
 {
+    // A cancelled job (the module is going away) touches nothing further.
     cacheOfflinePage (service, job);
-    cacheOfflineScripts (service, job);
-    checkForUpdate (service, job, aliveFlag, post);
+
+    if (! job.isCancelled())
+        cacheOfflineScripts (service, job);
+
+    if (! job.isCancelled())
+        checkForUpdate (service, job, aliveFlag, post);
 }
 
 // The editor neither waits for its job nor stops it; the module does both

@@ -2,6 +2,15 @@
 
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#elif JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -92,32 +101,58 @@ std::shared_ptr<Registry> registry()
     return moduleJobs.registry;
 }
 
+// Pins this module (the plug-in's library, or the program itself) in memory
+// until the process ends, whatever the host unloads.
+void keepModuleLoaded()
+{
+    static char anchor = 0;
+
+   #if JUCE_LINUX || JUCE_BSD
+    Dl_info info {};
+
+    if (dladdr (&anchor, &info) != 0 && info.dli_fname != nullptr)
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+   #elif JUCE_WINDOWS
+    HMODULE module = nullptr;
+    GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                        reinterpret_cast<LPCWSTR> (&anchor), &module);
+   #endif
+}
+
 // JUCE deletes this when the last user of its GUI side shuts it down, which
 // for a plug-in happens while the host unloads the module, before its static
-// destruction.
+// destruction (which would already have taken what a job uses). The job may be
+// launched on whichever thread JUCE treats as the message thread at the time:
+// in a Linux VST3 that is JUCE's own thread until the host's run loop attaches.
 struct ShutdownHook final : public juce::DeletedAtShutdown
 {
     ~ShutdownHook() override
     {
         RefreshJobs::cancelAndWait (RefreshJobs::shutdownWaitMs);
-        current = nullptr;
+
+        const std::lock_guard<std::mutex> lock (hookLock);
+        installed = false;
     }
 
     static void ensureInstalled()
     {
-        if (current == nullptr)
-            current = new ShutdownHook();
+        const std::lock_guard<std::mutex> lock (hookLock);
+
+        if (! installed)
+        {
+            new ShutdownHook();
+            installed = true;
+        }
     }
 
-    static inline ShutdownHook* current = nullptr;
+    static inline std::mutex hookLock;
+    static inline bool installed = false;
 };
 } // namespace
 
 void RefreshJobs::launch (std::function<void (RefreshJob&)> work)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
-        ShutdownHook::ensureInstalled();
+    ShutdownHook::ensureInstalled();
 
     auto shared = registry();
     std::unique_lock<std::mutex> held (shared->lock);
@@ -155,11 +190,16 @@ bool RefreshJobs::cancelAndWait (int timeoutMs)
     const auto ended = shared->jobEnded.wait_for (held, std::chrono::milliseconds (timeoutMs), allFinished);
     shared->joinFinished (held);
 
-    // A thread still stuck past the bound is let go rather than hanging the host.
+    // A thread still stuck past the bound is let go rather than hanging the
+    // host, and the code it runs stays loaded.
     if (! ended)
+    {
+        keepModuleLoaded();
+
         for (auto& entry : shared->jobs)
             if (entry.thread.joinable())
                 entry.thread.detach();
+    }
 
     return ended;
 }

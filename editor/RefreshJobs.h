@@ -28,17 +28,21 @@ private:
 };
 
 // Every refresh job that runs in this module. A job may outlive the editor
-// that started it, but never the module: before the module's code goes away
-// the running jobs are cancelled and waited for.
+// that started it, but never the module's code: before the module goes away
+// the running jobs are cancelled and waited for, a short while. A download
+// that the network layer cannot give up at once (on Linux a connection that is
+// still being set up wakes only at its own time-out) would keep the host
+// waiting too long; the module then stays loaded for the rest of the process,
+// so that job ends in code that is still there.
 namespace RefreshJobs
 {
-    constexpr int shutdownWaitMs = 3000;
+    constexpr int shutdownWaitMs = 1500;
 
     // Runs the work on a new thread of its own, known to the module.
     void launch (std::function<void (RefreshJob&)> work);
 
     // Cancels every running job and waits, at most timeoutMs, until they have
-    // ended. True when none is left running.
+    // ended. True when none is left running; otherwise the module is kept loaded.
     bool cancelAndWait (int timeoutMs);
 
     int numRunning();

@@ -169,7 +169,9 @@ TEST_P (VersionDocument, AnnouncesOnlyANewerLatestVersion)
     ASSERT_EQ (posted.size(), GetParam().announces ? 1u : 0u);
 
     if (GetParam().announces)
+    {
         EXPECT_EQ (toJson (posted[0]), toJson (juce::JSON::parse (GetParam().body)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Bodies, VersionDocument, testing::Values (
