@@ -1,0 +1,344 @@
+// Navigation in a real web view: the editor opens on an app address whose port
+// refuses connections, so the offline page comes up; then the cached offline
+// page, the retry, the update notice and refused addresses. A recording
+// stand-in for "xdg-open" first on the PATH shows what would have been handed
+// to the system's browser.
+//
+// brelvon_navigation_e2e --port N   (the port of "BRELVON_URL")
+
+#include "TestServer.h"
+
+#include "editor/AppAddress.h"
+#include "editor/BrelvonEditor.h"
+#include "editor/OfflineResources.h"
+#include "processor/BrelvonProcessor.h"
+#include "processor/DataFolder.h"
+#include "tests/support/FakeMidiOutputSystem.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+
+namespace
+{
+class Checks
+{
+public:
+    void expect (bool condition, const juce::String& what, const juce::String& detail = {})
+    {
+        std::cout << (condition ? "ok   " : "FAIL ") << what;
+
+        if (! condition && detail.isNotEmpty())
+            std::cout << "\n       " << detail;
+
+        std::cout << std::endl;
+        failures += condition ? 0 : 1;
+    }
+
+    int failures = 0;
+};
+
+// Records every address handed to the system's browser instead of opening it.
+class BrowserStandIn
+{
+public:
+    BrowserStandIn()
+    {
+        folder.createDirectory();
+        const auto script = folder.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.getFullPathName() + "'\n", false, false, "\n");
+        script.setExecutePermission (true);
+        setenv ("PATH", (folder.getFullPathName() + ":" + juce::String (std::getenv ("PATH"))).toRawUTF8(), 1);
+    }
+
+    ~BrowserStandIn() { folder.deleteRecursively(); }
+
+    juce::StringArray opened() const
+    {
+        auto lines = juce::StringArray::fromLines (log.loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+private:
+    const juce::File folder = juce::File::createTempFile ("browser-stand-in");
+    const juce::File log = folder.getChildFile ("opened.txt");
+};
+
+const juce::String offlineAddress = juce::WebBrowserComponent::getResourceProviderRoot() + "offline";
+
+juce::String json (const juce::var& value)
+{
+    return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
+}
+
+class NavigationEndToEnd : private juce::Thread
+{
+public:
+    explicit NavigationEndToEnd (int port)
+        : juce::Thread ("navigation e2e driver"),
+          server (juce::File (BRELVON_NAVIGATION_PAGE_FOLDER), port)
+    {
+        startThread();
+    }
+
+    ~NavigationEndToEnd() override { stopThread (60000); }
+
+private:
+    void run() override
+    {
+        onMessageThread ([this] { openEditor(); });
+
+        if (checkRefusedLoadShowsTheOfflinePage())
+        {
+            checkSecondFailureLeavesTheOfflinePage();
+            checkRetryShowsTheCachedPageWithItsScripts();
+            checkRetryReturnsToTheAppAddress();
+            checkUpdateNotice();
+            checkRefusedAddressesKeepThePage();
+        }
+
+        onMessageThread ([this] { closeEditor(); });
+        server.stop();
+
+        std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << " (" << checks.failures << " failed)" << std::endl;
+        const auto result = checks.failures == 0 ? 0 : 1;
+        juce::MessageManager::callAsync ([result]
+        {
+            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
+            juce::JUCEApplicationBase::quit();
+        });
+    }
+
+    void openEditor()
+    {
+        processor = std::make_unique<BrelvonProcessor> (ports.createSystem());
+        editor.reset (processor->createEditor());
+
+        window = std::make_unique<juce::DocumentWindow> ("Brelvon navigation", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setVisible (true);
+
+        for (auto* child : editor->getChildren())
+            if (auto* found = dynamic_cast<juce::WebBrowserComponent*> (child))
+                browser = found;
+    }
+
+    void closeEditor()
+    {
+        browser = nullptr;
+        window.reset();
+        editor.reset();
+        processor.reset();
+    }
+
+    void onMessageThread (std::function<void()> work)
+    {
+        juce::WaitableEvent finished;
+        juce::MessageManager::callAsync ([&] { work(); finished.signal(); });
+        finished.wait (10000);
+    }
+
+    std::optional<juce::var> evaluate (const juce::String& script)
+    {
+        std::optional<juce::var> result;
+        juce::WaitableEvent finished;
+
+        juce::MessageManager::callAsync ([&]
+        {
+            if (browser == nullptr)
+            {
+                finished.signal();
+                return;
+            }
+
+            browser->evaluateJavascript (script, [&] (juce::WebBrowserComponent::EvaluationResult r)
+            {
+                if (const auto* value = r.getResult())
+                    result = *value;
+
+                finished.signal();
+            });
+        });
+
+        finished.wait (5000);
+        return result;
+    }
+
+    // The page's address, title, the marker a test left in it and whatever
+    // else the expression gives, once the document has loaded.
+    juce::var pageState (const juce::String& extra = "null")
+    {
+        const auto value = evaluate ("document.readyState === 'complete' ? encodeURIComponent (JSON.stringify ({ href: location.href,"
+                                     " title: document.title, marker: window.navMarker || null,"
+                                     " text: document.body ? document.body.textContent : '', extra: " + extra + " })) : ''");
+        return value.has_value() ? juce::JSON::parse (juce::URL::removeEscapeChars (value->toString())) : juce::var();
+    }
+
+    juce::var waitForPage (std::function<bool (const juce::var&)> wanted, const juce::String& extra = "null", int timeoutMs = 30000)
+    {
+        juce::var state;
+
+        for (auto waited = 0; waited < timeoutMs; waited += 100)
+        {
+            state = pageState (extra);
+
+            if (state.isObject() && wanted (state))
+                break;
+
+            juce::Thread::sleep (100);
+        }
+
+        return state;
+    }
+
+    bool checkRefusedLoadShowsTheOfflinePage()
+    {
+        const auto state = waitForPage ([] (const juce::var& s)
+        {
+            return s["href"] == offlineAddress && s["text"].toString().contains ("You're offline right now.");
+        });
+
+        checks.expect (state["href"] == offlineAddress && state["text"].toString().contains ("You're offline right now."),
+                       "a refused load of the app address shows the built-in offline page", json (state));
+        return state["href"] == offlineAddress;
+    }
+
+    // WebKit shows its own error page for a failed load whatever the handler
+    // answers (JUCE's Linux back end drops the answer), so the view may show
+    // that page or still the marked one; a freshly loaded offline page would
+    // mean the editor navigated again.
+    void checkSecondFailureLeavesTheOfflinePage()
+    {
+        evaluate ("window.navMarker = 'first offline page'; 0");
+        onMessageThread ([this] { browser->goToURL (appAddress); });
+        juce::Thread::sleep (2000);
+
+        const auto state = pageState();
+        const auto reloaded = state["href"] == offlineAddress && state["marker"] != "first offline page";
+        checks.expect (state.isObject() && ! reloaded,
+                       "a second failure while the offline page is shown does not load it again", json (state));
+    }
+
+    void checkRetryShowsTheCachedPageWithItsScripts()
+    {
+        juce::String page = "<!doctype html><html><head><title>Cached app</title>";
+
+        for (const auto& path : cachedScriptPaths())
+            page << "<script src=\"" << path << "\"></script>";
+
+        page << "</head><body><p>cached copy</p>" << juce::String::repeatedString ("<!-- padding -->", 80) << "</body></html>";
+        getDataFolder().getChildFile ("offline.html").replaceWithText (page);
+
+        for (const auto& path : cachedScriptPaths())
+            getDataFolder().getChildFile (offlineCacheFileName (path))
+                .replaceWithText ("window.cachedScripts = (window.cachedScripts || []).concat (['" + path + "']);");
+
+        evaluate ("BrelvonHost.retryOnline(); 0");
+
+        const auto state = waitForPage ([] (const juce::var& s)
+        {
+            return s["title"] == "Cached app" && s["extra"].size() == 4;
+        }, "window.cachedScripts || []");
+
+        checks.expect (state["href"] == offlineAddress && state["title"] == "Cached app" && state["marker"].isVoid(),
+                       "after retryOnline a new failure shows the offline page again, now the cached one", json (state));
+        checks.expect (json (state["extra"]) == json (juce::JSON::parse (R"(["/studio/bv-theme.js","/studio/bv-menu-tiles.js",)"
+                                                                       R"("/studio/bv-menu-icons.js","/studio/plugin/connect.js"])")),
+                       "the cached page's four scripts are served from the cache", json (state["extra"]));
+    }
+
+    void checkRetryReturnsToTheAppAddress()
+    {
+        checks.expect (server.start(), "the test server listens on the app address's port");
+        evaluate ("BrelvonHost.retryOnline(); 0");
+
+        const auto loaded = server.takeReport ("loaded", 30000);
+        checks.expect (loaded.has_value() && (*loaded)["href"] == appAddress && (bool) (*loaded)["bridge"],
+                       "retryOnline returns to the app address", loaded ? json (*loaded) : "no page loaded");
+    }
+
+    void checkUpdateNotice()
+    {
+        const auto document = juce::JSON::parse (R"({"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"n"})");
+
+        onMessageThread ([this, document]
+        {
+            auto* brelvonEditor = dynamic_cast<BrelvonEditor*> (editor.get());
+            brelvonEditor->announceUpdate (document);
+            brelvonEditor->announceUpdate (document);
+        });
+
+        const auto state = waitForPage ([] (const juce::var& s) { return s["extra"].size() > 0; },
+                                        "Array.prototype.map.call (document.querySelectorAll ('#bv-update'), function (b) { return b.textContent; })",
+                                        10000);
+
+        checks.expect (json (state["extra"]) == json (juce::var (juce::Array<juce::var> { juce::String::fromUTF8 ("\xe2\x9c\xa8 Brelvon 0.4.0 is ready \xc2\xb7 click to update") })),
+                       "two bvUpdate events show exactly one banner with its text", json (state["extra"]));
+
+        evaluate ("nav.info(); 0");
+        const auto info = server.takeReport ("info", 10000);
+        checks.expect (info.has_value() && json ((*info)["update"]) == json (document),
+                       "info reports the announced version document", info ? json (*info) : "no answer");
+    }
+
+    void checkRefusedAddressesKeepThePage()
+    {
+        const auto before = standIn.opened().size();
+        evaluate ("window.navMarker = 'app page'; location.href = 'https://evil.example/landing?x=1'; 0");
+        evaluate ("location.href = 'https://brelvon.studio@evil.example/'; 0");
+        evaluate ("location.href = 'file:///etc/hostname'; 0");
+        juce::Thread::sleep (2000);
+
+        const auto state = pageState();
+        checks.expect (state["href"] == appAddress && state["marker"] == "app page",
+                       "refused https and file addresses leave the page where it is", json (state));
+
+        auto opened = standIn.opened();
+        opened.removeRange (0, before);
+        opened.sort (false);
+        checks.expect (opened == juce::StringArray ({ "https://brelvon.studio@evil.example/", "https://evil.example/landing?x=1" }),
+                       "refused https addresses go to the system's browser, the file address nowhere",
+                       opened.joinIntoString (", "));
+    }
+
+    BrowserStandIn standIn;
+    Checks checks;
+    TestServer server;
+    FakeMidiOutputs ports { { "Digital Piano MIDI 1" } };
+    std::unique_ptr<BrelvonProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::WebBrowserComponent* browser = nullptr;
+};
+
+class NavigationEndToEndApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Brelvon navigation end-to-end"; }
+    const juce::String getApplicationVersion() override { return pluginVersion; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        const auto args = getCommandLineParameterArray();
+        run = std::make_unique<NavigationEndToEnd> (args[args.indexOf ("--port") + 1].getIntValue());
+    }
+
+    void shutdown() override { run.reset(); }
+
+private:
+    std::unique_ptr<NavigationEndToEnd> run;
+};
+} // namespace
+
+static juce::JUCEApplicationBase* createApplication() { return new NavigationEndToEndApplication(); }
+
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
