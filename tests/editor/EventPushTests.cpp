@@ -49,7 +49,9 @@ TEST (EventPush, RecordsBecomeNoteAndMidiEvents)
         SCOPED_TRACE (c.midi);
 
         if (c.note != nullptr)
+        {
             EXPECT_EQ (toJson (EventPush::makeNoteEvent (c.record)), normalisedJson (c.note));
+        }
 
         EXPECT_EQ (toJson (EventPush::makeMidiEvent (c.record)), normalisedJson (c.midi));
     }

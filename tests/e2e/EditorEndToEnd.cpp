@@ -1,0 +1,605 @@
+// The editor in a real web view: a processor with fake MIDI ports, its editor
+// in a window, blocks run by a thread acting as the audio thread, and a test
+// page served from 127.0.0.1 (the address arrives as "BRELVON_URL") that
+// calls every BrelvonHost member and reports what it saw.
+//
+// brelvon_editor_e2e --port N [--quick]
+//   --quick: only that the page loads with the bridge and one call completes.
+
+#include "TestServer.h"
+
+#include "editor/AppAddress.h"
+#include "processor/BrelvonProcessor.h"
+#include "processor/DataFolder.h"
+#include "tests/support/FakeMidiOutputSystem.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <condition_variable>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+// One MIDI message as the checks compare it: bytes and sample position.
+juce::String describe (const juce::MidiBuffer& buffer)
+{
+    juce::StringArray parts;
+
+    for (const auto metadata : buffer)
+        parts.add (juce::String::toHexString (metadata.data, metadata.numBytes, 0) + "@" + juce::String (metadata.samplePosition));
+
+    return parts.joinIntoString (" | ");
+}
+
+juce::String json (const juce::var& value)
+{
+    return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
+}
+
+juce::String json (const char* text)
+{
+    return json (juce::JSON::parse (juce::String::fromUTF8 (text)));
+}
+
+// A play head the test moves: tempo and playing state as atomics, the
+// position advancing with the blocks while playing.
+struct TestPlayHead : juce::AudioPlayHead
+{
+    std::atomic<double> bpm { 120.0 };
+    std::atomic<bool> playing { false };
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm.load());
+        info.setIsPlaying (playing.load());
+        info.setPpqPosition (ppq);
+        return info;
+    }
+};
+
+// Runs blocks on its own thread when asked, as a host's audio thread would,
+// and keeps each block's output.
+class AudioThread : private juce::Thread
+{
+public:
+    static constexpr int blockSize = 256;
+    static constexpr double sampleRate = 48000.0;
+
+    explicit AudioThread (BrelvonProcessor& p) : juce::Thread ("e2e audio"), processor (p)
+    {
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (sampleRate, blockSize);
+        startThread();
+    }
+
+    ~AudioThread() override
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            signalThreadShouldExit();
+        }
+        wake.notify_all();
+        stopThread (5000);
+        processor.releaseResources();
+    }
+
+    // The outputs of `count` blocks; `incoming` goes into the first one.
+    std::vector<juce::MidiBuffer> runBlocks (int count, const juce::MidiBuffer& incoming = {})
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        pendingIncoming = incoming;
+        outputs.clear();
+        requested = count;
+        wake.notify_all();
+        done.wait (guard, [this] { return requested == 0; });
+        return outputs;
+    }
+
+    TestPlayHead playHead;
+
+private:
+    void run() override
+    {
+        juce::AudioBuffer<float> audio (2, blockSize);
+
+        for (;;)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            wake.wait (guard, [this] { return threadShouldExit() || requested > 0; });
+
+            if (threadShouldExit())
+                return;
+
+            while (requested > 0)
+            {
+                juce::MidiBuffer midi;
+                midi.swapWith (pendingIncoming);
+                processor.processBlock (audio, midi);
+                outputs.push_back (midi);
+
+                if (playHead.playing.load())
+                    playHead.ppq += blockSize / sampleRate * playHead.bpm.load() / 60.0;
+
+                --requested;
+            }
+
+            done.notify_all();
+        }
+    }
+
+    BrelvonProcessor& processor;
+    std::mutex lock;
+    std::condition_variable wake, done;
+    int requested = 0;
+    juce::MidiBuffer pendingIncoming;
+    std::vector<juce::MidiBuffer> outputs;
+};
+
+// Runs a function on the message thread and waits for it.
+void onMessageThread (std::function<void()> function)
+{
+    juce::WaitableEvent finished;
+    juce::MessageManager::callAsync ([&] { function(); finished.signal(); });
+    finished.wait();
+}
+
+class Checks
+{
+public:
+    void expect (bool condition, const juce::String& what, const juce::String& detail = {})
+    {
+        std::cout << (condition ? "ok   " : "FAIL ") << what;
+
+        if (! condition && detail.isNotEmpty())
+            std::cout << "\n       " << detail;
+
+        std::cout << std::endl;
+        failures += condition ? 0 : 1;
+    }
+
+    void equal (const juce::String& actual, const juce::String& expected, const juce::String& what)
+    {
+        expect (actual == expected, what, "got      " + actual + "\n       expected " + expected);
+    }
+
+    int failures = 0;
+};
+
+class EndToEnd : private juce::Thread
+{
+public:
+    EndToEnd (int portToUse, bool quickRun, juce::File pageFolder)
+        : juce::Thread ("e2e driver"), port (portToUse), quick (quickRun), server (std::move (pageFolder), portToUse)
+    {
+        startThread();
+    }
+
+    ~EndToEnd() override { stopThread (60000); }
+
+private:
+    void run() override
+    {
+        checks.expect (appAddress == "http://127.0.0.1:" + juce::String (port) + "/app.html",
+                       "the app address is the value of BRELVON_URL", appAddress);
+
+        if (server.start())
+        {
+            onMessageThread ([this] { openEditor(); });
+            runScenario();
+            onMessageThread ([this] { closeEditor(); });
+            checkSizeFile();
+        }
+        else
+        {
+            checks.expect (false, "the test server listens on port " + juce::String (port));
+        }
+
+        server.stop();
+        audio.reset();
+
+        std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << " (" << checks.failures << " failed)" << std::endl;
+        const auto result = checks.failures == 0 ? 0 : 1;
+        juce::MessageManager::callAsync ([result]
+        {
+            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
+            juce::JUCEApplicationBase::quit();
+        });
+    }
+
+    void openEditor()
+    {
+        processor = std::make_unique<BrelvonProcessor> (ports.createSystem());
+        audio = std::make_unique<AudioThread> (*processor);
+        editor.reset (processor->createEditor());
+
+        window = std::make_unique<juce::DocumentWindow> ("Brelvon end-to-end", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (20, 20);
+        window->setVisible (true);
+
+        for (auto* child : editor->getChildren())
+            if (auto* found = dynamic_cast<juce::WebBrowserComponent*> (child))
+                browser = found;
+
+        openedSize = { editor->getWidth(), editor->getHeight() };
+    }
+
+    void closeEditor()
+    {
+        editorSizeAtClose = { editor->getWidth(), editor->getHeight() };
+        browser = nullptr;
+        window.reset();
+        editor.reset();
+    }
+
+    std::optional<juce::var> report (const juce::String& name, int timeoutMs = 20000)
+    {
+        auto value = server.takeReport (name, timeoutMs);
+        checks.expect (value.has_value(), "the page reports \"" + name + "\"");
+        return value;
+    }
+
+    // Runs page script; the result of its last expression, when there is one.
+    std::optional<juce::var> evaluate (const juce::String& script)
+    {
+        std::optional<juce::var> result;
+        juce::WaitableEvent finished;
+
+        juce::MessageManager::callAsync ([&]
+        {
+            if (browser == nullptr)
+            {
+                finished.signal();
+                return;
+            }
+
+            browser->evaluateJavascript (script, [&] (juce::WebBrowserComponent::EvaluationResult r)
+            {
+                if (const auto* value = r.getResult())
+                    result = *value;
+
+                finished.signal();
+            });
+        });
+
+        finished.wait (5000);
+        return result;
+    }
+
+    std::optional<juce::var> call (const juce::String& step, int timeoutMs = 20000)
+    {
+        evaluate ("window.e2e." + step + "(); 0");
+        return report (step, timeoutMs);
+    }
+
+    void runScenario()
+    {
+        checks.equal (juce::String (openedSize.first) + " " + juce::String (openedSize.second), "537 980",
+                      "a new editor on a 1920 by 1080 screen opens at the display default");
+
+        const auto loaded = report ("loaded", 30000);
+
+        if (! loaded)
+            return;
+
+        checks.equal (json ((*loaded)["bridge"]), "true", "the bridge script made BrelvonHost");
+        checks.equal (json ((*loaded)["version"]), "\"0.3.9\"", "BrelvonHost.version is the plug-in version");
+
+        if (quick)
+        {
+            if (const auto info = call ("info"))
+                checks.equal (json ((*info)[0]["version"]), "\"0.3.9\"", "a native call completes");
+
+            return;
+        }
+
+        checks.equal (json (*loaded).fromFirstOccurrenceOf ("\"isPlugin\"", true, false)
+                                    .upToFirstOccurrenceOf (",\"members\"", false, false),
+                      "\"isPlugin\":true,\"version\":\"0.3.9\",\"host\":\"Unknown\",\"inPlugin\":true",
+                      "the page sees the plug-in, its host and the in-plugin class");
+        checks.equal (json ((*loaded)["members"]),
+                      json (R"(["isPlugin","version","host","selectTone","rememberTone","midiOutputs","setDirectOutput",)"
+                            R"("setEcho","sendMidi","playGroove","stopGroove","saveState","loadState","info",)"
+                            R"("openExternal","retryOnline","onNote","onMidi","onTransport","onUpdate"])"),
+                      "BrelvonHost has its members in order");
+        checks.equal (json ((*loaded)["handles"][0][0]), "\"bvNote\"", "a subscription returns the backend's handle");
+
+        // Nothing runs on the audio thread while the page calls, so "next block" is exact.
+        audio->runBlocks (2);
+        checkTone();
+        checkRawMidi();
+        checkEcho();
+        checkState();
+        checkInfo();
+        checkPorts();
+        checkGroove();
+        checkExternal();
+        checkIncomingMidi();
+        checkBacklog();
+        checkTransport();
+        checkIdentifiers();
+        checkOfflinePage();
+    }
+
+    void checkTone()
+    {
+        const auto results = call ("tone");
+        checks.equal (results ? json (*results) : "none", "[true,true,true,true,true]", "every selectTone answers true");
+        checks.equal (json (processor->getTone()), json (R"({"name":"Grand","id":"g1","msb":1,"lsb":2,"pc":3,"ch":2})"),
+                      "only the tone object is stored");
+
+        const auto blocks = audio->runBlocks (2);
+        checks.equal (describe (blocks[0]), "b10001@0 | b12002@0 | c103@0",
+                      "the tone's Bank Select and Program Change go out at the start of the next block");
+        checks.equal (describe (blocks[1]), "", "and only once");
+    }
+
+    void checkRawMidi()
+    {
+        const auto results = call ("midi");
+        checks.equal (results ? json (*results) : "none", "[true,true,true,true,true,true]", "every sendMidi answers true");
+
+        const auto blocks = audio->runBlocks (2);
+        checks.equal (describe (blocks[0]), "903cff@0 | c000@0 | 803c00@0",
+                      "raw messages of 1 to 3 bytes, limited to 0..255, go out in the next block");
+        checks.equal (describe (blocks[1]), "", "and nothing else");
+    }
+
+    void checkEcho()
+    {
+        const auto results = call ("echo");
+        checks.equal (results ? json (*results) : "none", "[true,false,true,false]", "setEcho answers the flag read back");
+        checks.expect (! processor->isEchoEnabled(), "echo ends switched off");
+    }
+
+    void checkState()
+    {
+        const auto saved = call ("saveObject");
+        checks.equal (saved ? json (*saved) : "none", "[true]", "saveState answers true");
+        checks.equal (processor->getUiState(), "{\"page\":1,\"list\":[1,2]}", "saveState of an object stores its JSON text");
+
+        const auto results = call ("state");
+        checks.equal (results ? json (*results) : "none",
+                      json (R"([true,true,true,{"ui":"plain text","tone":{"name":"Upright","id":"u7","msb":0,"lsb":5,"pc":9,"ch":3}}])"),
+                      "loadState answers the stored string and the remembered tone");
+        checks.equal (processor->getUiState(), "plain text", "a string is stored unchanged");
+        checks.equal (describe (audio->runBlocks (1)[0]), "", "a remembered tone is not sent");
+    }
+
+    void checkInfo()
+    {
+        const auto results = call ("info");
+        checks.equal (results ? json (*results) : "none",
+                      json (R"([{"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120,"playing":false,"update":null}])"),
+                      "info answers version, host, format, tempo, playing state and no update");
+    }
+
+    void checkPorts()
+    {
+        const auto results = call ("ports");
+
+        if (! results)
+            return;
+
+        checks.equal (json ((*results)[0]), json (processor->listMidiOutputs()), "midiOutputs answers the processor's port list");
+        checks.equal (json ((*results)[1]["ok"]) + " " + json ((*results)[1]["name"]), "true \"Loopback\"",
+                      "setDirectOutput opens the named port");
+        checks.expect (ports.lastOpened() != nullptr && ports.lastOpened()->name == "Loopback", "the fake port was opened");
+        checks.equal (json ((*results)[2]["ok"]) + " " + json ((*results)[2]["name"]), "true \"\"",
+                      "setDirectOutput without a name switches the port off");
+        checks.expect (ports.lastOpened() != nullptr && ports.lastOpened()->closed, "the fake port was closed");
+    }
+
+    void checkGroove()
+    {
+        const auto played = call ("groove");
+        checks.equal (played ? json (*played) : "none", "[true]", "playGroove answers true");
+
+        juce::String output;
+        for (const auto& block : audio->runBlocks (50))
+            output << describe (block) << " ";
+
+        checks.expect (output.contains ("93435a"), "the groove's note plays on its own clock", output);
+
+        const auto stopped = call ("stopGroove");
+        checks.equal (stopped ? json (*stopped) : "none", "[true]", "stopGroove answers true");
+        audio->runBlocks (1);
+
+        output.clear();
+        for (const auto& block : audio->runBlocks (50))
+            output << describe (block);
+
+        checks.equal (output, "", "a stopped groove is silent");
+    }
+
+    void checkExternal()
+    {
+        const auto results = call ("external");
+        checks.equal (results ? json (*results) : "none", "[true,true,true]", "openExternal answers true for addresses it ignores");
+    }
+
+    void checkIncomingMidi()
+    {
+        juce::MidiBuffer incoming;
+        incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        incoming.addEvent (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 64), 10);
+        incoming.addEvent (juce::MidiMessage::controllerEvent (2, 64, 127), 20);
+        incoming.addEvent (juce::MidiMessage::programChange (3, 5), 30);
+
+        evaluate ("window.e2e.expectEvents(6); 0");
+        const auto blocks = audio->runBlocks (1, incoming);
+        checks.equal (describe (blocks[0]), "", "incoming MIDI does not reach the host's output");
+
+        const auto events = report ("events");
+        checks.equal (events ? json (*events) : "none",
+                      json (R"([{"type":"bvNote","payload":{"ch":1,"note":60,"vel":100,"on":true}},)"
+                            R"({"type":"bvMidi","payload":{"kind":"note","ch":1,"d1":60,"d2":100}},)"
+                            R"({"type":"bvNote","payload":{"ch":1,"note":60,"vel":64,"on":false}},)"
+                            R"({"type":"bvMidi","payload":{"kind":"note","ch":1,"d1":60,"d2":0}},)"
+                            R"({"type":"bvMidi","payload":{"kind":"cc","ch":2,"d1":64,"d2":127}},)"
+                            R"({"type":"bvMidi","payload":{"kind":"pc","ch":3,"d1":5,"d2":0}}])"),
+                      "incoming notes arrive as bvNote then bvMidi, controllers and programs as bvMidi, in order");
+
+        evaluate ("window.e2e.expectEvents(1); 0");
+        processor->setCurrentProgram (100);
+        const auto programBlock = audio->runBlocks (1);
+        const auto hostProgram = report ("events");
+        checks.equal (describe (programBlock[0]), "c164@0", "the host's program goes out on the tone's channel");
+        checks.equal (hostProgram ? json (*hostProgram) : "none",
+                      json (R"([{"type":"bvMidi","payload":{"kind":"pc","via":"program","ch":2,"d1":100,"d2":0}}])"),
+                      "the host's program reaches the page marked as such");
+    }
+
+    void checkBacklog()
+    {
+        juce::MidiBuffer incoming;
+        juce::StringArray expected;
+
+        for (int i = 0; i < 300; ++i)
+        {
+            const auto note = i % 128, velocity = 1 + i % 127;
+            incoming.addEvent (juce::MidiMessage::noteOn (1 + i % 16, note, (juce::uint8) velocity), i);
+            expected.add (json (juce::JSON::parse ("{\"type\":\"bvNote\",\"payload\":{\"ch\":" + juce::String (1 + i % 16)
+                                                   + ",\"note\":" + juce::String (note) + ",\"vel\":" + juce::String (velocity)
+                                                   + ",\"on\":true}}")));
+            expected.add (json (juce::JSON::parse ("{\"type\":\"bvMidi\",\"payload\":{\"kind\":\"note\",\"ch\":" + juce::String (1 + i % 16)
+                                                   + ",\"d1\":" + juce::String (note) + ",\"d2\":" + juce::String (velocity) + "}}")));
+        }
+
+        evaluate ("window.e2e.expectEvents(600); 0");
+        audio->runBlocks (1, incoming);
+        const auto events = report ("events");
+        juce::StringArray received;
+
+        if (events && events->isArray())
+            for (const auto& event : *events->getArray())
+                received.add (json (event));
+
+        checks.expect (received == expected, "a backlog of 300 notes arrives in full and in order",
+                       "received " + juce::String (received.size()) + " events");
+    }
+
+    void checkTransport()
+    {
+        evaluate ("window.e2e.expectEvents(1); 0");
+        audio->playHead.playing = true;
+        audio->runBlocks (1);
+        const auto started = report ("events");
+        checks.equal (started ? json (*started) : "none", json (R"([{"type":"bvTransport","payload":{"bpm":120,"playing":true}}])"),
+                      "starting the transport sends bvTransport");
+
+        evaluate ("window.e2e.expectEvents(1); 0");
+        audio->playHead.bpm = 98.5;
+        audio->runBlocks (1);
+        const auto changed = report ("events");
+        checks.equal (changed ? json (*changed) : "none", json (R"([{"type":"bvTransport","payload":{"bpm":98.5,"playing":true}}])"),
+                      "a tempo change sends bvTransport");
+
+        audio->playHead.playing = false;
+        audio->runBlocks (1);
+    }
+
+    void checkIdentifiers()
+    {
+        const auto ids = call ("ids");
+
+        if (! ids || ! ids->isArray() || ids->getArray()->isEmpty())
+            return;
+
+        bool consecutive = true;
+
+        for (int i = 0; i < ids->getArray()->size(); ++i)
+            consecutive = consecutive && static_cast<double> ((*ids)[i]) == 900000000.0 + i;
+
+        checks.expect (consecutive, "native calls carry the identifiers 900000000, 900000001, ...", json (*ids).substring (0, 200));
+    }
+
+    void checkOfflinePage()
+    {
+        onMessageThread ([this] { browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot() + "offline"); });
+
+        const juce::String probe = "(function () {"
+            " var b = document.querySelector('button'); if (!b || document.readyState !== 'complete') return '';"
+            " var p = document.querySelectorAll('.card > p');"
+            " return encodeURIComponent (JSON.stringify({ title: document.title, lang: document.documentElement.lang, h1: document.querySelector('h1').textContent,"
+            "  led: p[0].firstChild.className, first: p[0].textContent, second: p[1].textContent, button: b.textContent,"
+            "  onclick: b.getAttribute('onclick'), background: getComputedStyle(document.body).backgroundColor,"
+            "  bridge: !!window.BrelvonHost })); })()";
+
+        juce::String shown;
+
+        for (int attempt = 0; attempt < 100 && shown.isEmpty(); ++attempt)
+        {
+            if (const auto value = evaluate (probe))
+                shown = juce::URL::removeEscapeChars (value->toString());
+
+            if (shown.isEmpty())
+                juce::Thread::sleep (100);
+        }
+
+        checks.equal (json (juce::JSON::parse (shown)),
+                      json (R"x({"title":"Brelvon","lang":"en","h1":"BRELVON","led":"led","first":"You're offline right now.",)x"
+                            R"x("second":"Your Rig Journal, Rig Scout and your grooves come back as soon as the internet does. Your keyboard and your DAW keep working normally.",)x"
+                            R"x("button":"🔄 Try again","onclick":"window.BrelvonHost && BrelvonHost.retryOnline()",)x"
+                            R"x("background":"rgb(243, 234, 215)","bridge":true})x"),
+                      "the resource provider serves the offline page with its texts and retry button");
+
+        evaluate ("document.querySelector('button').click(); 0");
+        const auto reloaded = report ("loaded", 30000);
+        checks.expect (reloaded.has_value() && (bool) (*reloaded)["bridge"], "the retry button loads the app address again");
+    }
+
+    void checkSizeFile()
+    {
+        const auto text = getDataFolder().getChildFile ("window-size.txt").loadFileAsString();
+        checks.equal (text, juce::String (editorSizeAtClose.first) + " " + juce::String (editorSizeAtClose.second),
+                      "closing the editor writes its size to window-size.txt");
+    }
+
+    const int port;
+    const bool quick;
+    Checks checks;
+    TestServer server;
+    FakeMidiOutputs ports { { "Digital Piano MIDI 1", "Loopback" } };
+    std::unique_ptr<BrelvonProcessor> processor;
+    std::unique_ptr<AudioThread> audio;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::WebBrowserComponent* browser = nullptr;
+    std::pair<int, int> openedSize, editorSizeAtClose;
+};
+
+class EndToEndApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Brelvon end-to-end"; }
+    const juce::String getApplicationVersion() override { return pluginVersion; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        const auto args = getCommandLineParameterArray();
+        const auto port = args[args.indexOf ("--port") + 1].getIntValue();
+        run = std::make_unique<EndToEnd> (port, args.contains ("--quick"), juce::File (BRELVON_E2E_PAGE_FOLDER));
+    }
+
+    void shutdown() override { run.reset(); }
+
+private:
+    std::unique_ptr<EndToEnd> run;
+};
+}
+
+static juce::JUCEApplicationBase* createApplication() { return new EndToEndApplication(); }
+
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
