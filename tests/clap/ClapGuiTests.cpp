@@ -4,12 +4,19 @@
 
 #include <X11/Xlib.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using clap_test::Module;
@@ -87,13 +94,14 @@ public:
         return true;
     }
 
-    unsigned int numChildWindows() const
+    // How many X clients own windows inside ours: the editor's (JUCE in the
+    // plug-in) and, once JUCE's message loop has handled the web-view
+    // process's answer and embedded its window, that process's too.
+    size_t numClientsInside() const
     {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree (display, window, &root, &parent, &children, &count);
-        XFree (children);
-        return count;
+        std::set<unsigned long> clients;
+        addClientsBelow (window, clients);
+        return clients.size();
     }
 
     clap_window_t clapWindow() const
@@ -105,6 +113,26 @@ public:
     }
 
 private:
+    // The server's default split of a resource id: client bits above 21 bits of resource.
+    static constexpr int resourceBits = 21;
+
+    void addClientsBelow (::Window w, std::set<unsigned long>& clients) const
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            clients.insert (children[i] >> resourceBits);
+            addClientsBelow (children[i], clients);
+        }
+
+        XFree (children);
+    }
+
     Display* display;
     ::Window window = 0;
 };
@@ -124,9 +152,68 @@ void openEditor (Plugin& plugin, const clap_plugin_gui_t& gui, HostWindow& windo
     ASSERT_TRUE (gui.set_parent (&p, &w));
     ASSERT_TRUE (gui.show (&p));
 
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return window.numChildWindows() > 0 && ! liveChildren().empty(); }, 15000))
-        << "no editor window in ours, or no web-view process";
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return window.numClientsInside() >= 2 && ! liveChildren().empty(); }, 15000))
+        << "the web view's window never came into ours";
 }
+
+// Answers every request on 127.0.0.1 with a small page, counting them.
+class PageServer
+{
+public:
+    PageServer()
+    {
+        listener = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+
+        if (::bind (listener, reinterpret_cast<sockaddr*> (&address), length) == 0 && ::listen (listener, 8) == 0)
+            ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+
+        port = ntohs (address.sin_port);
+        thread = std::thread ([this] { serve(); });
+    }
+
+    ~PageServer()
+    {
+        ::shutdown (listener, SHUT_RDWR);   // ends the blocked accept
+        thread.join();
+        ::close (listener);
+    }
+
+    std::string root() const { return "http://127.0.0.1:" + std::to_string (port) + "/"; }
+    int numPageRequests() const { return requests.load(); }
+
+private:
+    void serve()
+    {
+        for (;;)
+        {
+            const auto connection = ::accept (listener, nullptr, nullptr);
+
+            if (connection < 0)
+                return;
+
+            char request[4096];
+            const auto received = ::recv (connection, request, sizeof (request), 0);
+
+            if (received > 0 && std::string (request, (size_t) received).rfind ("GET / ", 0) == 0)
+                ++requests;
+
+            const std::string body = "<!doctype html><title>page</title><p>page</p>";
+            const auto reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string (body.size())
+                             + "\r\nConnection: close\r\n\r\n" + body;
+            ::send (connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close (connection);
+        }
+    }
+
+    int listener = -1;
+    int port = 0;
+    std::atomic<int> requests { 0 };
+    std::thread thread;
+};
 
 // Xlib's error handler is one for the whole process, and JUCE leaves it to
 // the host inside a plug-in. Like a real host, ours reports errors and lives
@@ -199,6 +286,38 @@ TEST_F (ClapGui, EditorOpensInTheHostsWindowAndClosesWithoutLeavingProcesses)
 
     for (const auto& child : liveChildren())
         ADD_FAILURE() << "left behind: " << child;
+}
+
+// The web view asks the editor's side whether it may load a page and waits
+// for the answer, which only JUCE's message loop gives: a request reaching
+// the page server shows the loop runs on the host's reactor.
+TEST_F (ClapGui, JucesMessageLoopRunsOnTheHostsTimersAndDescriptors)
+{
+    PageServer server;
+    ::setenv ("BRELVON_URL", server.root().c_str(), 1);
+    Module::reload();   // the module reads the address when it loads
+
+    for (const auto offerFdSupport : { true, false })
+    {
+        SCOPED_TRACE (offerFdSupport ? "timers and descriptors" : "timers only");
+        const auto requestsBefore = server.numPageRequests();
+
+        HostWindow window (display);
+        Plugin plugin (clap_test::pluginId, offerFdSupport);
+        EXPECT_EQ (plugin.registeredDescriptors() > 0, offerFdSupport);
+        const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_NE (gui, nullptr);
+
+        openEditor (plugin, *gui, window);
+        EXPECT_TRUE (plugin.pumpUntil ([&] { return server.numPageRequests() > requestsBefore; }, 15000))
+            << "the web view never asked for " << server.root();
+
+        gui->destroy (&plugin.get());
+        EXPECT_TRUE (plugin.pumpUntil (noChildrenLeft, 15000));
+    }
+
+    ::unsetenv ("BRELVON_URL");
+    Module::reload();
 }
 
 TEST_F (ClapGui, TheModuleUnloadsAndLoadsAgainAfterItsEditorWasOpen)

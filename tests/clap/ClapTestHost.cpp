@@ -114,7 +114,8 @@ Plugin& Plugin::from (const clap_host_t* h)
     return *static_cast<Plugin*> (h->host_data);
 }
 
-Plugin::Plugin (const char* id)
+Plugin::Plugin (const char* id, bool offerFdSupport)
+    : offersFdSupport (offerFdSupport)
 {
     timerSupport.register_timer = [] (const clap_host_t* h, uint32_t periodMs, clap_id* timerId)
     {
@@ -154,7 +155,7 @@ Plugin::Plugin (const char* id)
     {
         auto& self = from (h);
         if (std::strcmp (extensionId, CLAP_EXT_TIMER_SUPPORT) == 0)    return &self.timerSupport;
-        if (std::strcmp (extensionId, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &self.fdSupport;
+        if (std::strcmp (extensionId, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return self.offersFdSupport ? &self.fdSupport : nullptr;
         if (std::strcmp (extensionId, CLAP_EXT_GUI) == 0)              return &self.hostGui;
         return nullptr;
     };

@@ -74,8 +74,9 @@ public:
     static constexpr double sampleRate = 48000.0;
     static constexpr uint32_t maxFrames = 512;
 
-    // Creates and initialises a plug-in with this identifier; throws when that fails.
-    explicit Plugin (const char* id);
+    // Creates and initialises a plug-in with this identifier; throws when
+    // that fails. Without fd support the host offers its timers only.
+    explicit Plugin (const char* id, bool offerFdSupport = true);
     ~Plugin();
 
     const clap_plugin_t& get() const { return *plugin; }
@@ -118,6 +119,7 @@ private:
     clap_host_posix_fd_support_t fdSupport {};
     clap_host_gui_t hostGui {};
     const clap_plugin_t* plugin = nullptr;
+    bool offersFdSupport;
     bool active = false;
     bool callbackRequested = false;
     std::map<clap_id, Timer> timers;
