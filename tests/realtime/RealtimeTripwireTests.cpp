@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -15,7 +18,8 @@ constexpr double sampleRate = 48000.0;
 // What JUCE's own VST3 wrapper reserves for its MidiBuffer (2048 bytes); a
 // block here needs far less: 16 incoming events, then the host program, the
 // three tone messages, 8 raw messages and a few groove notes, each stored as
-// its bytes plus 6 bytes of position and size.
+// its bytes plus 6 bytes of position and size. (A full raw-message queue, 511
+// messages in one block, needs about 4.6 KB and would grow such a buffer once.)
 constexpr int hostMidiBufferBytes = 2048;
 
 struct PlayingHost : juce::AudioPlayHead
@@ -85,34 +89,23 @@ TEST (RealtimeTripwires, CountAllocationsReleasesAndLocksOnlyOnTheWatchedThread)
     EXPECT_EQ (after.mutexLocks - before.mutexLocks, 1);
 }
 
-// The audio thread's steady state with everything at work: incoming MIDI with
-// echo to an open direct port, a host program, a tone and raw messages
-// pending, and a groove playing. None of it may touch the heap or a mutex.
-TEST (RealtimeTripwires, TheBlockCallbackNeverAllocatesNorLocksInSteadyState)
+// A processor with an open direct port, echo on and a groove playing, and the
+// host's side of each block: 16 incoming messages (notes, controllers, pitch
+// bends) in a pre-sized buffer, then the block callback, which alone is watched.
+struct TripwireRig
 {
-    FakeMidiOutputs outputs ({ "Digital Piano" }, 200000);
-    BrelvonProcessor processor (outputs.createSystem());
-    PlayingHost host;
-
-    processor.prepareToPlay (sampleRate, blockSize);
-    processor.setPlayHead (&host);
-    ASSERT_TRUE ((bool) processor.selectDirectOutput ("Digital Piano").getProperty ("ok", false));
-    processor.setEcho (true);
-    processor.getGroove().loadPattern (sixteenNoteGroove());
-    const auto tone = aTone();
-
-    juce::AudioBuffer<float> audio (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (hostMidiBufferBytes);
-
-    long grooveNotes = 0;
-    TripwireCounts watched;
-
-    constexpr int warmUpBlocks = 32, watchedBlocks = 4000;
-
-    for (int block = 0; block < warmUpBlocks + watchedBlocks; ++block)
+    TripwireRig()
     {
-        // The host's and the message thread's part, not watched.
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setPlayHead (&host);
+        opened = (bool) processor.selectDirectOutput ("Digital Piano").getProperty ("ok", false);
+        processor.setEcho (true);
+        processor.getGroove().loadPattern (sixteenNoteGroove());
+        midi.ensureSize (hostMidiBufferBytes);
+    }
+
+    void hostBlock (int block, bool counted)
+    {
         midi.clear();
         for (int i = 0; i < 16; ++i)
         {
@@ -120,11 +113,6 @@ TEST (RealtimeTripwires, TheBlockCallbackNeverAllocatesNorLocksInSteadyState)
             const juce::uint8 message[] { status, (juce::uint8) (40 + i), (juce::uint8) (block % 128) };
             midi.addEvent (message, 3, i * 16);
         }
-
-        processor.setCurrentProgram (block % 128);
-        processor.selectTone (tone);
-        for (int i = 0; i < 8; ++i)
-            processor.queueMidi (juce::MidiMessage::controllerEvent (1 + i % 16, 7, block % 128));
 
         for (int channel = 0; channel < audio.getNumChannels(); ++channel)
             juce::FloatVectorOperations::fill (audio.getWritePointer (channel), 0.25f, blockSize);
@@ -136,7 +124,7 @@ TEST (RealtimeTripwires, TheBlockCallbackNeverAllocatesNorLocksInSteadyState)
         }
         const auto after = tripwireCounts();
 
-        if (block >= warmUpBlocks)
+        if (counted)
         {
             watched.allocations += after.allocations - before.allocations;
             watched.releases += after.releases - before.releases;
@@ -147,18 +135,101 @@ TEST (RealtimeTripwires, TheBlockCallbackNeverAllocatesNorLocksInSteadyState)
             grooveNotes += metadata.getMessage().isNoteOn() ? 1 : 0;
 
         host.ppq += blockSize / sampleRate * 2.0;
+    }
 
-        // The editor's timer empties the capture queue now and then.
+    // The message thread's part of a block: a host program, a tone and 8 raw messages.
+    void messageThreadWork (int round)
+    {
+        processor.setCurrentProgram (round % 128);
+        processor.selectTone (tone);
+        for (int i = 0; i < 8; ++i)
+            processor.queueMidi (juce::MidiMessage::controllerEvent (1 + i % 16, 7, round % 128));
+
+        // The editor's timer empties the capture queue.
         for (EditorMidiEvent event; processor.popEditorEvent (event);) {}
     }
 
-    EXPECT_EQ (watched, TripwireCounts {}) << watched.allocations << " allocations, " << watched.releases
-                                           << " releases, " << watched.mutexLocks << " mutex locks";
+    FakeMidiOutputs outputs { { "Digital Piano" }, 200000 };
+    BrelvonProcessor processor { outputs.createSystem() };
+    PlayingHost host;
+    juce::AudioBuffer<float> audio { 2, blockSize };
+    juce::MidiBuffer midi;
+    const juce::var tone = aTone();
+    bool opened = false;
+
+    TripwireCounts watched;
+    long grooveNotes = 0;
+};
+
+constexpr int warmUpBlocks = 32, watchedBlocks = 4000;
+
+std::string describe (const TripwireCounts& counts)
+{
+    return std::to_string (counts.allocations) + " allocations, " + std::to_string (counts.releases)
+           + " releases, " + std::to_string (counts.mutexLocks) + " mutex locks";
+}
+
+// The audio thread's steady state with everything at work: incoming MIDI with
+// echo to an open direct port, a host program, a tone and raw messages
+// pending, and a groove playing. None of it may touch the heap or a mutex.
+TEST (RealtimeTripwires, TheBlockCallbackNeverAllocatesNorLocksInSteadyState)
+{
+    TripwireRig rig;
+    ASSERT_TRUE (rig.opened);
+
+    for (int block = 0; block < warmUpBlocks + watchedBlocks; ++block)
+    {
+        rig.messageThreadWork (block);
+        rig.hostBlock (block, block >= warmUpBlocks);
+    }
+
+    EXPECT_EQ (rig.watched, TripwireCounts {}) << describe (rig.watched);
 
     // The work the blocks were meant to do did happen.
-    const auto port = outputs.lastOpened();
+    const auto port = rig.outputs.lastOpened();
     ASSERT_NE (port, nullptr);
     EXPECT_EQ (port->sends, 2 * (warmUpBlocks + watchedBlocks));
     EXPECT_EQ (port->dropped, 0);
-    EXPECT_GT (grooveNotes, 150); // 43 beats of four notes each
+    EXPECT_GT (rig.grooveNotes, 150); // 43 beats of four notes each
+}
+
+// The same with the message thread at work meanwhile, loading and stopping
+// grooves too: a lock the audio thread finds taken must make it skip, never
+// wait, and nothing it does then may allocate. The message thread does one
+// round of work per block, as the page does: a flood of raw messages filling
+// the queue would outgrow the host's buffer (see hostMidiBufferBytes).
+TEST (RealtimeTripwires, TheBlockCallbackStaysSoWhileTheMessageThreadWorks)
+{
+    TripwireRig rig;
+    ASSERT_TRUE (rig.opened);
+    const auto groove = sixteenNoteGroove();
+    std::atomic<int> blocksDone { 0 };
+
+    std::thread audio ([&]
+    {
+        for (int block = 0; block < warmUpBlocks + watchedBlocks; ++block)
+        {
+            rig.hostBlock (block, block >= warmUpBlocks);
+            blocksDone = block + 1;
+            std::this_thread::yield();
+        }
+    });
+
+    for (int round = 0; blocksDone.load() < warmUpBlocks + watchedBlocks; ++round)
+    {
+        rig.messageThreadWork (round);
+
+        if (round % 16 == 15)
+            rig.processor.getGroove().stop();
+        if (round % 16 == 0)
+            rig.processor.getGroove().loadPattern (groove);
+
+        for (const int seen = blocksDone.load(); blocksDone.load() == seen && seen < warmUpBlocks + watchedBlocks;)
+            std::this_thread::yield();
+    }
+
+    audio.join();
+
+    EXPECT_EQ (rig.watched, TripwireCounts {}) << describe (rig.watched);
+    EXPECT_GT (rig.grooveNotes, 0);
 }
