@@ -97,6 +97,7 @@ private:
             checkRetryShowsTheCachedPageWithItsScripts();
             checkRetryReturnsToTheAppAddress();
             checkUpdateNotice();
+            checkNewWindowLinksOpenOutside();
             checkRefusedAddressesKeepThePage();
         }
 
@@ -283,6 +284,55 @@ private:
         const auto info = server.takeReport ("info", 10000);
         checks.expect (info.has_value() && json ((*info)["update"]) == json (document),
                        "info reports the announced version document", info ? json (*info) : "no answer");
+    }
+
+    // The web view reports a new-window request only for a real click, so the
+    // pointer is moved and clicked through the X server.
+    void clickLink (const juce::String& id)
+    {
+        const auto centre = evaluate ("(function () { var r = document.getElementById ('" + id + "').getBoundingClientRect();"
+                                      " return [Math.round (r.left + r.width / 2), Math.round (r.top + r.height / 2)]; })()");
+        juce::Point<int> origin;
+        onMessageThread ([&] { origin = browser->getScreenPosition(); });
+
+        if (! centre.has_value() || centre->size() != 2)
+            return;
+
+        const auto x = origin.x + (int) (*centre)[0], y = origin.y + (int) (*centre)[1];
+        juce::ChildProcess click;
+
+        if (click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" }))
+            click.waitForProcessToFinish (5000);
+    }
+
+    void checkNewWindowLinksOpenOutside()
+    {
+        const auto before = standIn.opened().size();
+        evaluate ("window.navMarker = 'app page'; 0");
+
+        clickLink ("service-link");
+
+        juce::StringArray opened;
+
+        for (int waited = 0; waited < 5000 && opened.isEmpty(); waited += 100)
+        {
+            juce::Thread::sleep (100);
+            opened = standIn.opened();
+            opened.removeRange (0, before);
+        }
+
+        clickLink ("ftp-link");
+        juce::Thread::sleep (1500);
+
+        opened = standIn.opened();
+        opened.removeRange (0, before);
+        checks.expect (opened == juce::StringArray ({ "https://brelvon.studio/news" }),
+                       "a new-window link opens outside even to the service; one of another scheme nowhere",
+                       opened.joinIntoString (", "));
+
+        const auto state = pageState();
+        checks.expect (state["href"] == appAddress && state["marker"] == "app page",
+                       "new-window links leave the page where it is", json (state));
     }
 
     void checkRefusedAddressesKeepThePage()
