@@ -16,9 +16,8 @@
 
   backend.addEventListener("__juce__complete", function (d) {
     if (Object.prototype.hasOwnProperty.call(pending, d.promiseId)) {
-      var resolve = pending[d.promiseId];
+      pending[d.promiseId](d.result);
       delete pending[d.promiseId];
-      resolve(d.result);
     }
   });
 

@@ -9,11 +9,14 @@
 #include "TestServer.h"
 
 #include "editor/AppAddress.h"
+#include "editor/BrelvonEditor.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/DataFolder.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+
+#include <BrelvonWebAssets.h>
 
 #include <condition_variable>
 #include <functional>
@@ -323,6 +326,9 @@ private:
         checkIncomingMidi();
         checkBacklog();
         checkTransport();
+        checkUpdateBanner();
+        checkBridgeArguments();
+        checkSecondRunOfTheBridge();
         checkIdentifiers();
         checkOfflinePage();
     }
@@ -503,6 +509,85 @@ private:
 
         audio->playHead.playing = false;
         audio->runBlocks (1);
+    }
+
+    void announce (const char* document)
+    {
+        const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (document));
+        onMessageThread ([this, parsed] { dynamic_cast<BrelvonEditor&> (*editor).announceUpdate (parsed); });
+    }
+
+    void checkUpdateBanner()
+    {
+        const auto* document = R"({"latest":"0.4.0","url":"https://brelvon.studio/download","mac":"/dl/mac","windows":"/dl/win","notes":"Faster"})";
+
+        evaluate ("window.e2e.expectEvents(2); 0");
+        announce (document);
+        announce (document);
+        const auto events = report ("events");
+        checks.equal (events ? json (*events) : "none",
+                      json ((juce::String (R"([{"type":"bvUpdate","payload":)") + document + R"(},{"type":"bvUpdate","payload":)" + document + "}]").toRawUTF8()),
+                      "announcing an update sends bvUpdate with the version document");
+
+        const auto banner = call ("banner");
+        checks.equal (banner ? json (*banner) : "none",
+                      json (R"x({"banner":{"count":1,"tag":"BUTTON","text":"✨ Brelvon 0.4.0 is ready · click to update",)x"
+                            R"x("style":"position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;)x"
+                            R"x(border:1px solid #b9a77f;background:#f6edd8;color:#3a2f1e;font:600 13px system-ui;box-shadow:0 2px 0 #b9a77f;cursor:pointer",)x"
+                            R"x("inBody":true},"clicked":[{"name":"bvOpenExternal","params":["https://brelvon.studio/dl/win"]}]})x"),
+                      "two announcements show one banner, and a click off a Mac opens the service root and the windows path");
+
+        const auto removed = call ("removeBanner");
+        checks.equal (removed ? json (*removed) : "none", "[0]", "the page can remove the banner");
+        evaluate ("window.e2e.expectEvents(1); 0");
+        announce (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","notes":""})");
+        report ("events");
+        const auto again = call ("banner");
+        checks.equal (again ? (*again)["banner"]["text"].toString() + " " + json ((*again)["clicked"]) : "none",
+                      juce::String::fromUTF8 ("✨ Brelvon 0.4.1 is ready · click to update ")
+                          + json (R"([{"name":"bvOpenExternal","params":["https://brelvon.studio/download"]}])"),
+                      "the next announcement shows the banner again, and without a windows path a click opens the url");
+
+        const auto info = call ("info");
+        checks.equal (info ? json ((*info)[0]["update"]) : "none",
+                      json (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","notes":""})"),
+                      "info answers the last announced version document");
+    }
+
+    void checkBridgeArguments()
+    {
+        const auto invokes = call ("invokes");
+
+        if (! invokes || ! invokes->isArray())
+            return;
+
+        juce::StringArray seen;
+
+        for (const auto& invoke : *invokes->getArray())
+            seen.add (json (invoke));
+
+        const char* expected[] = {
+            R"({"name":"bvSelectTone","params":[null]})",
+            R"({"name":"bvMidiOutputs","params":[]})",
+            R"({"name":"bvSetDirectOutput","params":[""]})",
+            R"({"name":"bvSetEcho","params":[true]})",
+            R"({"name":"bvSetEcho","params":[false]})",
+            R"({"name":"bvSaveState","params":["{\"page\":1,\"list\":[1,2]}"]})",
+            R"({"name":"bvSaveState","params":["plain text"]})",
+            R"({"name":"bvStopGroove","params":[]})",
+        };
+
+        for (const auto* call : expected)
+            checks.expect (seen.contains (json (call)), juce::String ("the bridge sends ") + call);
+
+    }
+
+    void checkSecondRunOfTheBridge()
+    {
+        evaluate (juce::String::fromUTF8 (BrelvonWebAssets::bridge_js, BrelvonWebAssets::bridge_jsSize) + "; 0");
+        const auto second = call ("secondRun");
+        checks.equal (second ? json (*second) : "none", json (R"({"sameHost":true,"readyEvents":0})"),
+                      "running the bridge script again leaves the first BrelvonHost and sends no second ready event");
     }
 
     void checkIdentifiers()

@@ -25,14 +25,15 @@ if [ $hide = yes ]; then
   libdir=/usr/lib/x86_64-linux-gnu
   names="libwebkit2gtk-4.1.so libjavascriptcoregtk-4.1.so libsoup-3.0.so libgtk-3.so libglib-2.0.so"
   layer=$(mktemp -d)
-  trap 'rm -rf "$layer"' EXIT
-  mkdir "$layer/upper" "$layer/work"
-  # An overlay whose upper layer holds whiteouts: the names vanish, their
-  # versioned siblings stay.
-  for name in $names; do mknod "$layer/upper/$name" c 0 0; done
+  trap 'rmdir "$layer"' EXIT
   unshare --mount sh -euc '
     libdir=$1 layer=$2 names=$3; shift 3
     mount --make-rprivate /
+    # An overlay whose upper layer (on a tmpfs, which any kernel accepts there)
+    # holds whiteouts: the names vanish, their versioned siblings stay.
+    mount -t tmpfs tmpfs "$layer"
+    mkdir "$layer/upper" "$layer/work"
+    for name in $names; do mknod "$layer/upper/$name" c 0 0; done
     mount -t overlay overlay -o "lowerdir=$libdir,upperdir=$layer/upper,workdir=$layer/work" "$libdir"
     # What the dynamic loader finds now, asked the way the web view asks.
     for name in $names; do
