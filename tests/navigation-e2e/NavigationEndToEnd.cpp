@@ -262,9 +262,39 @@ private:
                        "retryOnline returns to the app address", loaded ? json (*loaded) : "no page loaded");
     }
 
+    juce::var banners (int timeoutMs)
+    {
+        return waitForPage ([] (const juce::var& s) { return s["extra"].size() > 0; },
+                            "Array.prototype.map.call (document.querySelectorAll ('#bv-update'), function (b) { return b.textContent; })",
+                            timeoutMs)["extra"];
+    }
+
+    std::optional<juce::var> pageInfo()
+    {
+        evaluate ("nav.info(); 0");
+        return server.takeReport ("info", 10000);
+    }
+
     void checkUpdateNotice()
     {
+        const auto hiddenDocument = juce::JSON::parse (R"({"latest":"0.4.1","url":"https://brelvon.studio/get"})");
         const auto document = juce::JSON::parse (R"({"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"n"})");
+
+        onMessageThread ([this, hiddenDocument]
+        {
+            browser->setVisible (false);
+            dynamic_cast<BrelvonEditor*> (editor.get())->announceUpdate (hiddenDocument);
+            browser->setVisible (true);
+        });
+
+        const auto hiddenBanners = banners (2000);
+        checks.expect (hiddenBanners.size() == 0, "an update announced while the browser is hidden shows no banner",
+                       json (hiddenBanners));
+
+        const auto hiddenInfo = pageInfo();
+        checks.expect (hiddenInfo.has_value() && json ((*hiddenInfo)["update"]) == json (hiddenDocument),
+                       "info still reports the version document announced while hidden",
+                       hiddenInfo ? json (*hiddenInfo) : "no answer");
 
         onMessageThread ([this, document]
         {
@@ -273,15 +303,11 @@ private:
             brelvonEditor->announceUpdate (document);
         });
 
-        const auto state = waitForPage ([] (const juce::var& s) { return s["extra"].size() > 0; },
-                                        "Array.prototype.map.call (document.querySelectorAll ('#bv-update'), function (b) { return b.textContent; })",
-                                        10000);
+        const auto shown = banners (10000);
+        checks.expect (json (shown) == json (juce::var (juce::Array<juce::var> { juce::String::fromUTF8 ("\xe2\x9c\xa8 Brelvon 0.4.0 is ready \xc2\xb7 click to update") })),
+                       "two bvUpdate events show exactly one banner with its text", json (shown));
 
-        checks.expect (json (state["extra"]) == json (juce::var (juce::Array<juce::var> { juce::String::fromUTF8 ("\xe2\x9c\xa8 Brelvon 0.4.0 is ready \xc2\xb7 click to update") })),
-                       "two bvUpdate events show exactly one banner with its text", json (state["extra"]));
-
-        evaluate ("nav.info(); 0");
-        const auto info = server.takeReport ("info", 10000);
+        const auto info = pageInfo();
         checks.expect (info.has_value() && json ((*info)["update"]) == json (document),
                        "info reports the announced version document", info ? json (*info) : "no answer");
     }
