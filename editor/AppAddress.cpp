@@ -13,7 +13,8 @@ juce::String makeAppAddress (const std::optional<juce::String>& environmentValue
 static std::optional<juce::String> readAddressVariable()
 {
    #if JUCE_WINDOWS
-    // The wide form keeps addresses outside the ANSI code page intact.
+    // The wide form keeps addresses outside the ANSI code page intact
+    // (Windows only, not exercised on the Linux build machines).
     if (const auto* value = _wgetenv (L"BRELVON_URL"))
         return juce::String (value);
    #else

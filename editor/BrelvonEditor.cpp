@@ -46,6 +46,8 @@ juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions (juce::Comp
 {
     using Options = juce::WebBrowserComponent::Options;
 
+    // The WebView2 options apply on Windows only; the Linux build machines
+    // cannot exercise them.
     auto options = Options{}
                  #if JUCE_WINDOWS
                    .withBackend (Options::Backend::webview2)

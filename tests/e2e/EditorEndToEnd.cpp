@@ -192,10 +192,12 @@ private:
 
         if (server.start())
         {
-            onMessageThread ([this] { openEditor(); });
+            onMessageThread ([this] { newProcessor(); openEditor(); });
             runScenario();
             onMessageThread ([this] { closeEditor(); });
-            checkSizeFile();
+
+            if (! quick)
+                checkSizeChoice();
         }
         else
         {
@@ -214,10 +216,15 @@ private:
         });
     }
 
-    void openEditor()
+    void newProcessor()
     {
+        audio.reset();
         processor = std::make_unique<BrelvonProcessor> (ports.createSystem());
         audio = std::make_unique<AudioThread> (*processor);
+    }
+
+    void openEditor()
+    {
         editor.reset (processor->createEditor());
 
         window = std::make_unique<juce::DocumentWindow> ("Brelvon end-to-end", juce::Colours::black, 0);
@@ -235,7 +242,6 @@ private:
 
     void closeEditor()
     {
-        editorSizeAtClose = { editor->getWidth(), editor->getHeight() };
         browser = nullptr;
         window.reset();
         editor.reset();
@@ -331,6 +337,7 @@ private:
         checkSecondRunOfTheBridge();
         checkIdentifiers();
         checkOfflinePage();
+        checkResizing();
     }
 
     void checkTone()
@@ -640,11 +647,39 @@ private:
         checks.expect (reloaded.has_value() && (bool) (*reloaded)["bridge"], "the retry button loads the app address again");
     }
 
-    void checkSizeFile()
+    void checkResizing()
     {
-        const auto text = getDataFolder().getChildFile ("window-size.txt").loadFileAsString();
-        checks.equal (text, juce::String (editorSizeAtClose.first) + " " + juce::String (editorSizeAtClose.second),
-                      "closing the editor writes its size to window-size.txt");
+        onMessageThread ([this]
+        {
+            const auto* limits = editor->getConstrainer();
+            checks.expect (limits != nullptr && limits->getMinimumWidth() == 380 && limits->getMinimumHeight() == 420
+                               && limits->getMaximumWidth() == 3000 && limits->getMaximumHeight() == 2000,
+                           "the editor can be resized within 380 by 420 to 3000 by 2000");
+
+            editor->setSize (700, 800);
+            checks.equal (juce::String (processor->getEditorWidth()) + " " + juce::String (processor->getEditorHeight()),
+                          "700 800", "a new size reaches the processor at once");
+        });
+    }
+
+    juce::String sizeText (std::pair<int, int> size) { return juce::String (size.first) + " " + juce::String (size.second); }
+
+    // The processor's size first, then the size file, whatever the file says meanwhile.
+    void checkSizeChoice()
+    {
+        const auto sizeFile = getDataFolder().getChildFile ("window-size.txt");
+        checks.equal (sizeFile.loadFileAsString(), "700 800", "closing the editor writes its size to window-size.txt");
+
+        sizeFile.replaceWithText ("800 600");
+        onMessageThread ([this] { openEditor(); });
+        checks.equal (sizeText (openedSize), "700 800", "a second editor of the instance opens at the size the first one closed with");
+        onMessageThread ([this] { closeEditor(); });
+
+        sizeFile.replaceWithText (" 800 600\n");
+        onMessageThread ([this] { newProcessor(); openEditor(); });
+        checks.equal (sizeText (openedSize), "800 600", "a new instance opens at the size in window-size.txt");
+        onMessageThread ([this] { closeEditor(); });
+        checks.equal (sizeFile.loadFileAsString(), "800 600", "and writes its own size back on closing");
     }
 
     const int port;
@@ -657,7 +692,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
     juce::WebBrowserComponent* browser = nullptr;
-    std::pair<int, int> openedSize, editorSizeAtClose;
+    std::pair<int, int> openedSize;
 };
 
 class EndToEndApplication : public juce::JUCEApplication
