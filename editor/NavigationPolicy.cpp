@@ -40,10 +40,14 @@ std::optional<juce::String> decodeHostName (const juce::String& name)
         const auto high = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[1]);
         const auto low = high < 0 ? -1 : juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[2]);
 
-        if (low < 0)
+        // A decoded control byte, blank or non-ASCII byte is no host name
+        // character (and a NUL would end the text early).
+        const auto decoded = high * 16 + low;
+
+        if (low < 0 || decoded <= 0x20 || decoded >= 0x7f)
             return std::nullopt;
 
-        bytes.writeByte ((char) (high * 16 + low));
+        bytes.writeByte ((char) decoded);
         p += 2;
     }
 
