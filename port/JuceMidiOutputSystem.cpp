@@ -1,23 +1,31 @@
 #include "port/MidiOutputSystem.h"
+#include "port/RealtimeMidiDelivery.h"
 
 namespace
 {
-// Destroying the MidiOutput stops its delivery thread and closes the port.
+// JUCE's own MidiOutput::sendBlockOfMessages allocates and locks on the
+// caller's thread, so blocks go through our queue and only the delivery thread
+// touches the MidiOutput.
 class JuceMidiOutputPort final : public MidiOutputPort
 {
 public:
     explicit JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> openedOutput)
-        : output (std::move (openedOutput)) {}
+        : output (std::move (openedOutput)),
+          delivery ([port = output.get()] (const juce::MidiMessage& message) { port->sendMessageNow (message); })
+    {
+    }
 
-    void startBackgroundThread() override { output->startBackgroundThread(); }
+    void startBackgroundThread() override { delivery.start(); }
 
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startTimeMs, double sampleRate) override
     {
-        output->sendBlockOfMessages (buffer, startTimeMs, sampleRate);
+        delivery.push (buffer, startTimeMs, sampleRate);
     }
 
 private:
+    // Declared in this order so the delivery stops before the port closes.
     std::unique_ptr<juce::MidiOutput> output;
+    RealtimeMidiDelivery delivery;
 };
 
 class JuceMidiOutputSystem final : public MidiOutputSystem

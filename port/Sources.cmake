@@ -1,5 +1,6 @@
 set(BRELVON_PORT_SOURCES
     port/JuceMidiOutputSystem.cpp
+    port/RealtimeMidiDelivery.cpp
     port/PortSuggestion.cpp
     port/PortSelection.cpp
     port/DirectSending.cpp)
