@@ -154,7 +154,7 @@ TEST_P (DeliveryOrder, MessagesLeaveInDueOrderAndInQueueOrderWhenDueTogether)
     const auto& c = GetParam();
     const auto delivery = startedDelivery();
 
-    // Far enough ahead that every push is queued before the first falls due.
+    // Far enough ahead that every block is queued before the first message falls due.
     const auto baseMs = now() + 200.0;
 
     for (const auto& push : c.pushes)
@@ -163,6 +163,9 @@ TEST_P (DeliveryOrder, MessagesLeaveInDueOrderAndInQueueOrderWhenDueTogether)
         for (const auto& [position, number] : push.positionsAndNotes)
             block.addEvent (note (number), position);
         delivery->push (block, baseMs + push.startMs, 1000.0);
+
+        // So a later block meets earlier ones already taken from the queue.
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     EXPECT_EQ (notesOf (recording->waitFor (c.expectedNotes.size())), c.expectedNotes);
