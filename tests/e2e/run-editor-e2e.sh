@@ -26,9 +26,10 @@ if [ $hide = yes ]; then
   names="libwebkit2gtk-4.1.so libjavascriptcoregtk-4.1.so libsoup-3.0.so libgtk-3.so libglib-2.0.so"
   layer=$(mktemp -d)
   trap 'rmdir "$layer"' EXIT
-  unshare --mount sh -euc '
+  # The new mount namespace is private (unshare's default), so nothing mounted
+  # in it reaches the rest of the machine.
+  unshare --mount --propagation private sh -euc '
     libdir=$1 layer=$2 names=$3; shift 3
-    mount --make-rprivate /
     # An overlay whose upper layer (on a tmpfs, which any kernel accepts there)
     # holds whiteouts: the names vanish, their versioned siblings stay.
     mount -t tmpfs tmpfs "$layer"
