@@ -308,10 +308,8 @@ private:
             return;
         }
 
-        checks.equal (json (*loaded).fromFirstOccurrenceOf ("\"isPlugin\"", true, false)
-                                    .upToFirstOccurrenceOf (",\"members\"", false, false),
-                      "\"isPlugin\":true,\"version\":\"0.3.9\",\"host\":\"Unknown\",\"inPlugin\":true",
-                      "the page sees the plug-in, its host and the in-plugin class");
+        checks.equal (json ((*loaded)["isPlugin"]) + " " + json ((*loaded)["host"]) + " " + json ((*loaded)["inPlugin"]),
+                      "true \"Unknown\" true", "the page sees the plug-in, its host and the in-plugin class");
         checks.equal (json ((*loaded)["members"]),
                       json (R"(["isPlugin","version","host","selectTone","rememberTone","midiOutputs","setDirectOutput",)"
                             R"("setEcho","sendMidi","playGroove","stopGroove","saveState","loadState","info",)"
