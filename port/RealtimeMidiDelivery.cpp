@@ -108,14 +108,18 @@ void RealtimeMidiDelivery::push (const juce::MidiBuffer& buffer, double startTim
 }
 
 // Waking on a timeout rather than being signalled keeps the audio thread free
-// of system calls; a millisecond is finer than MIDI's own wire needs.
+// of system calls. The thread sleeps until the next taken message falls due,
+// and at most a millisecond, to look at the queue again.
 void RealtimeMidiDelivery::run()
 {
     while (! threadShouldExit())
     {
         takeQueued();
-        sendDue (juce::Time::getMillisecondCounterHiRes());
-        wait (1.0);
+
+        const auto nowMs = juce::Time::getMillisecondCounterHiRes();
+        sendDue (nowMs);
+
+        wait (pending.empty() ? 1.0 : juce::jlimit (0.0, 1.0, pending.front().getTimeStamp() - nowMs));
     }
 }
 
