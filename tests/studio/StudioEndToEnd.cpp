@@ -1,0 +1,400 @@
+// The studio web application inside the real editor: a processor with fake
+// MIDI ports, its editor in a window under Xvfb, the app page from the local
+// studio service (its address arrives as "BRELVON_URL"), and this program's
+// driver thread acting as the host's audio thread.
+//
+// brelvon_studio_e2e --service-pid PID --shots DIR
+//   PID: the studio service, stopped for the offline part; DIR: screenshots.
+
+#include "editor/AppAddress.h"
+#include "processor/BrelvonProcessor.h"
+#include "processor/DataFolder.h"
+#include "tests/support/FakeMidiOutputSystem.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+
+namespace
+{
+juce::String describe (const juce::MidiBuffer& buffer)
+{
+    juce::StringArray parts;
+
+    for (const auto metadata : buffer)
+        parts.add (juce::String::toHexString (metadata.data, metadata.numBytes, 0) + "@" + juce::String (metadata.samplePosition));
+
+    return parts.joinIntoString (" | ");
+}
+
+void onMessageThread (std::function<void()> function)
+{
+    juce::WaitableEvent finished;
+    juce::MessageManager::callAsync ([&] { function(); finished.signal(); });
+    finished.wait();
+}
+
+class Checks
+{
+public:
+    bool expect (bool condition, const juce::String& what, const juce::String& detail = {})
+    {
+        std::cout << (condition ? "ok   " : "FAIL ") << what;
+
+        if (! condition && detail.isNotEmpty())
+            std::cout << "\n       " << detail;
+
+        std::cout << std::endl;
+        failures += condition ? 0 : 1;
+        return condition;
+    }
+
+    bool equal (const juce::String& actual, const juce::String& expected, const juce::String& what)
+    {
+        return expect (actual == expected, what, "got      " + actual + "\n       expected " + expected);
+    }
+
+    int failures = 0;
+};
+
+class StudioEndToEnd : private juce::Thread
+{
+public:
+    StudioEndToEnd (int servicePidToStop, juce::File shotFolder)
+        : juce::Thread ("studio e2e driver"), servicePid (servicePidToStop), shots (std::move (shotFolder))
+    {
+        startThread();
+    }
+
+    ~StudioEndToEnd() override { stopThread (60000); }
+
+private:
+    static constexpr int blockSize = 256;
+    static constexpr double sampleRate = 48000.0;
+
+    void run() override
+    {
+        shots.createDirectory();
+        onMessageThread ([this] { processor = std::make_unique<BrelvonProcessor> (ports.createSystem()); });
+        processor->prepareToPlay (sampleRate, blockSize);
+        onMessageThread ([this] { openEditor(); });
+
+        if (checks.expect (waitFor (studioReady), "the studio page loads from the local service and connects to BrelvonHost"))
+        {
+            checkSizes ("online");
+            checkPortList();
+            checkToneByClick();
+            checkIncomingNote();
+            checkGroove();
+            checkOfflineCache();
+        }
+
+        onMessageThread ([this] { closeEditor(); });
+        processor->releaseResources();
+
+        std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << " (" << checks.failures << " failed)" << std::endl;
+        const auto result = checks.failures == 0 ? 0 : 1;
+        juce::MessageManager::callAsync ([result]
+        {
+            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
+            juce::JUCEApplicationBase::quit();
+        });
+    }
+
+    void openEditor()
+    {
+        editor.reset (processor->createEditor());
+        window = std::make_unique<juce::DocumentWindow> ("Brelvon studio end-to-end", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (40, 40);
+        window->setVisible (true);
+        browser = nullptr;
+
+        for (auto* child : editor->getChildren())
+            if (auto* found = dynamic_cast<juce::WebBrowserComponent*> (child))
+                browser = found;
+    }
+
+    void closeEditor()
+    {
+        browser = nullptr;
+        window.reset();
+        editor.reset();
+    }
+
+    // Runs page script for its effect.
+    void runScript (const juce::String& script)
+    {
+        onMessageThread ([&]
+        {
+            if (browser != nullptr)
+                browser->evaluateJavascript (script);
+        });
+    }
+
+    // Reads a page expression back through the page's own bridge: the page
+    // saves it as its state and the processor holds it. (The framework's Linux
+    // web view hands evaluation results to the oldest waiting callback, also
+    // the results of its own event pushes, so they cannot be matched to a call.)
+    juce::String text (const juce::String& expression)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            const auto token = "#probe" + juce::String (++evaluations) + "=";
+            runScript ("BrelvonHost.saveState('" + token + "' + String(" + expression + "))");
+
+            for (int i = 0; i < 100; ++i, juce::Thread::sleep (20))
+                if (const auto state = processor->getUiState(); state.startsWith (token))
+                    return state.substring (token.length());
+        }
+
+        return "(no answer)";
+    }
+
+    // Polls a page expression until it is true.
+    bool waitFor (const juce::String& expression, int timeoutMs = 30000)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs; juce::Time::getMillisecondCounter() < end;)
+        {
+            if (text ("!!(" + expression + ")") == "true")
+                return true;
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
+    }
+
+    juce::MidiBuffer runBlock (const juce::MidiBuffer& incoming = {})
+    {
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi (incoming);
+        processor->processBlock (audio, midi);
+        return midi;
+    }
+
+    // The editor's window as it is on the screen, cut from the root window.
+    void screenshot (const juce::String& name)
+    {
+        juce::Rectangle<int> area;
+        onMessageThread ([&] { area = editor->getScreenBounds(); });
+        juce::Thread::sleep (700);
+        const auto file = shots.getChildFile (name + ".png");
+        juce::ChildProcess import;
+        const bool started = import.start (juce::StringArray { "import", "-window", "root", "-crop",
+                                                               juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
+                                                                   + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY()),
+                                                               "+repage", file.getFullPathName() });
+        checks.expect (started && import.waitForProcessToFinish (20000) && file.getSize() > 0,
+                       "screenshot " + file.getFileName());
+    }
+
+    // Default and minimum editor size: no sideways scrolling, tiles fit.
+    void checkSizes (const juce::String& label)
+    {
+        const juce::String fits = "document.documentElement.scrollWidth <= window.innerWidth"
+                                  " && [...document.querySelectorAll('.tile')].every(t => t.scrollWidth <= t.clientWidth + 1)";
+        juce::Rectangle<int> original;
+        onMessageThread ([&] { original = editor->getLocalBounds(); });
+
+        for (const auto& size : { std::pair { original.getWidth(), original.getHeight() }, std::pair { 380, 420 } })
+        {
+            onMessageThread ([&] { editor->setSize (size.first, size.second); });
+            const auto shown = juce::String (size.first) + "x" + juce::String (size.second);
+            waitFor ("window.innerWidth === " + juce::String (size.first) + " && window.innerHeight === " + juce::String (size.second), 5000);
+            checks.expect (waitFor (fits, 5000), "the studio fits the editor at " + shown + " (" + label + ")",
+                           text ("document.documentElement.scrollWidth + ' in ' + window.innerWidth"));
+            screenshot ("studio-webview-" + label + "-" + shown);
+        }
+
+        onMessageThread ([&] { editor->setSize (original.getWidth(), original.getHeight()); });
+        waitFor ("window.innerWidth === " + juce::String (original.getWidth()), 5000);
+    }
+
+    void checkPortList()
+    {
+        runScript ("document.querySelector('.tile[data-panel=port]').click()");
+        checks.expect (waitFor ("document.querySelectorAll('.port').length === 2"), "the port panel lists the processor's ports");
+        checks.equal (text ("[...document.querySelectorAll('.port')].map(p => p.dataset.name + ':' + !!p.querySelector('.badge.amber')).join(',')"),
+                      "Midi Through Port-0:false,CASIO USB-MIDI:true", "the keyboard's port is marked as suggested");
+
+        runScript ("document.getElementById('port-auto').click()");
+        checks.expect (waitFor ("document.getElementById('port-message').textContent.includes('CASIO')"),
+                       "Auto opens the suggested port and says so", text ("document.getElementById('port-message').textContent"));
+        checks.expect (ports.lastOpened() != nullptr && ports.lastOpened()->name == "CASIO USB-MIDI", "the processor opened that port");
+        runScript ("document.querySelector('.tile[data-panel=tones]').click()");
+    }
+
+    // A real pointer click (through the X server) on a tone of the catalogue.
+    void checkToneByClick()
+    {
+        const auto where = text ("(function () {"
+                                 " var row = document.querySelector('.tone[data-id=\"gm2:121:1:14\"] .pick');"
+                                 " row.scrollIntoView({ block: 'center' }); var r = row.getBoundingClientRect();"
+                                 " return Math.round(r.left + 20) + ' ' + Math.round(r.top + r.height / 2); })()");
+        juce::Point<int> origin;
+        onMessageThread ([&] { origin = browser->getScreenPosition(); });
+        const auto x = origin.x + where.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+        const auto y = origin.y + where.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+
+        runBlock();
+        juce::ChildProcess click;
+        const bool clicked = click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" })
+                          && click.waitForProcessToFinish (10000);
+        checks.expect (clicked && where.containsOnly ("0123456789 -"), "xdotool clicks Church Bells", "at " + juce::String (x) + "," + juce::String (y) + " from page point " + where);
+
+        bool stored = false;
+        for (int i = 0; i < 100 && ! stored; ++i, juce::Thread::sleep (50))
+            stored = processor->getTone()["name"].toString() == "Church Bells";
+
+        checks.expect (stored, "the clicked tone reaches the processor", juce::JSON::toString (processor->getTone(), true));
+        const auto sentBefore = ports.lastOpened() != nullptr ? ports.lastOpened()->messages.size() : 0;
+        checks.equal (describe (runBlock()), "b00079@0 | b02001@0 | c00e@0",
+                      "the next block starts with its Bank Select and Program Change");
+        checks.equal (describe (runBlock()), "", "and sends them once");
+
+        juce::StringArray direct;
+        if (const auto port = ports.lastOpened())
+            for (size_t i = sentBefore; i < port->messages.size(); ++i)
+                direct.add (juce::String::toHexString (port->messages[i].message.getRawData(), port->messages[i].message.getRawDataSize(), 0));
+
+        checks.equal (direct.joinIntoString (" | "), "b00079 | b02001 | c00e", "the same messages reach the keyboard's port");
+        checks.expect (waitFor ("document.querySelector('.tone.selected .label').textContent === 'Church Bells'"),
+                       "the page marks the tone as selected");
+    }
+
+    void checkIncomingNote()
+    {
+        runScript ("document.querySelector('.tile[data-panel=monitor]').click()");
+        juce::MidiBuffer incoming;
+        incoming.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+        incoming.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 1);
+        runBlock (incoming);
+        checks.expect (waitFor ("document.querySelector('.key[data-note=\"64\"]').classList.contains('lit')", 5000),
+                       "a note played on the keyboard lights its key",
+                       text ("[...document.querySelectorAll('.key.lit')].map(k => k.dataset.note) + ' ' + document.getElementById('held').textContent"));
+        checks.expect (waitFor ("document.getElementById('midi-log').textContent.includes('CC 64 Sustain = 127')", 5000),
+                       "a controller from the keyboard is logged");
+
+        juce::MidiBuffer release;
+        release.addEvent (juce::MidiMessage::noteOff (1, 64, (juce::uint8) 0), 0);
+        runBlock (release);
+        checks.expect (waitFor ("!document.querySelector('.key.lit')", 5000), "releasing it turns the key off");
+    }
+
+    // The built-in drum beat, free-running while no host plays.
+    void checkGroove()
+    {
+        runScript ("document.querySelector('.tile[data-panel=grooves]').click();"
+                  " document.querySelector('.groove[data-groove=rock]').click();"
+                  " var f = document.getElementById('free-run'); if (!f.checked) f.click();"
+                  " document.getElementById('groove-play').click();");
+        juce::Thread::sleep (500);
+
+        juce::String output;
+        for (int i = 0; i < 400; ++i)
+            output << describe (runBlock()) << " ";
+
+        checks.expect (output.contains ("992a") && output.contains ("9924") && output.contains ("9926"),
+                       "the drum beat's hi-hat, kick and snare play on channel 10", output.substring (0, 300));
+
+        runScript ("document.getElementById('groove-stop').click()");
+        juce::Thread::sleep (500);
+        runBlock();
+        output.clear();
+        for (int i = 0; i < 200; ++i)
+            output << describe (runBlock());
+
+        checks.equal (output, "", "Stop silences the groove");
+    }
+
+    // The page and its four scripts as the editor's online refresh keeps them,
+    // taken from the local service; then the service stops and a new editor
+    // shows the cached studio.
+    void checkOfflineCache()
+    {
+        const auto service = appAddress.upToFirstOccurrenceOf ("/studio/", false, false);
+        const auto folder = getDataFolder();
+        const std::pair<const char*, const char*> files[] = {
+            { "/studio/plugin/app/", "offline.html" },
+            { "/studio/bv-theme.js", "offline-studio-bv-theme.js" },
+            { "/studio/bv-menu-tiles.js", "offline-studio-bv-menu-tiles.js" },
+            { "/studio/bv-menu-icons.js", "offline-studio-bv-menu-icons.js" },
+            { "/studio/plugin/connect.js", "offline-studio-plugin-connect.js" },
+        };
+
+        for (const auto& [path, name] : files)
+        {
+            const auto body = juce::URL (service + path).readEntireTextStream();
+            checks.expect (body.length() > 200 && folder.getChildFile (name).replaceWithText (body), juce::String ("cached ") + path);
+        }
+
+        ::kill ((pid_t) servicePid, SIGTERM);
+        bool refused = false;
+        for (int i = 0; i < 50 && ! refused; ++i, juce::Thread::sleep (100))
+            refused = juce::URL (service + "/plugin/version.json").createInputStream (
+                          juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (500)) == nullptr;
+        checks.expect (refused, "the studio service has stopped");
+
+        onMessageThread ([this] { closeEditor(); openEditor(); });
+        const auto shown = waitFor ("location.href.indexOf('" + juce::WebBrowserComponent::getResourceProviderRoot() + "') === 0 && " + studioReady);
+        checks.expect (shown, "with the service gone, a new editor shows the cached studio from the resource provider",
+                       text ("location.href + ' ' + document.title"));
+
+        if (! shown)
+            return;
+
+        checkSizes ("offline");
+        runScript ("document.querySelector('.tone[data-id=\"gm2:121:0:11\"] .pick').click()");
+        bool stored = false;
+        for (int i = 0; i < 100 && ! stored; ++i, juce::Thread::sleep (50))
+            stored = processor->getTone()["name"].toString() == "Vibraphone";
+
+        checks.expect (stored, "the cached studio still selects tones");
+        checks.equal (describe (runBlock()), "b00079@0 | b02000@0 | c00b@0", "and they reach the next block");
+    }
+
+    const juce::String studioReady = "window.BrelvonHost && document.getElementById('bv-led').classList.contains('on')"
+                                     " && document.querySelectorAll('.tone').length === 265";
+    const int servicePid;
+    const juce::File shots;
+    Checks checks;
+    FakeMidiOutputs ports { { "Midi Through Port-0", "CASIO USB-MIDI" } };
+    std::unique_ptr<BrelvonProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::WebBrowserComponent* browser = nullptr;
+    int evaluations = 0;
+};
+
+class StudioEndToEndApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Brelvon studio end-to-end"; }
+    const juce::String getApplicationVersion() override { return pluginVersion; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        const auto args = getCommandLineParameterArray();
+        run = std::make_unique<StudioEndToEnd> (args[args.indexOf ("--service-pid") + 1].getIntValue(),
+                                                juce::File (args[args.indexOf ("--shots") + 1]));
+    }
+
+    void shutdown() override { run.reset(); }
+
+private:
+    std::unique_ptr<StudioEndToEnd> run;
+};
+}
+
+static juce::JUCEApplicationBase* createApplication() { return new StudioEndToEndApplication(); }
+
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
