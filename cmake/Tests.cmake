@@ -9,6 +9,7 @@ find_package(GTest REQUIRED)
 set(BRELVON_TEST_HOME_ROOT "${CMAKE_BINARY_DIR}/test-homes")
 
 include(SharedCode)
+include(Vst3Hosting)
 
 # brelvon_add_gtest(NAME source...): a GoogleTest program, registered as one
 # ctest test with its own HOME.
