@@ -54,8 +54,8 @@ private:
 // Takes blocks of MIDI from the audio thread and hands each message to a sink
 // on a thread of its own once it falls due, in order of due time and, for equal
 // due times, in the order queued. The audio thread only writes to the queue:
-// it never waits, allocates or wakes the delivery thread, which looks for work
-// about every millisecond instead.
+// it never waits, allocates or wakes the delivery thread, which looks at the
+// queue at least once a millisecond instead.
 class RealtimeMidiDelivery : private juce::Thread
 {
 public:
