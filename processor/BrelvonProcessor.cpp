@@ -65,8 +65,9 @@ void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Midi
     double ppq = 0.0;
     bool playing = false;
     readTransport (getPlayHead(), bpm, ppq, playing);
-    transportBpm.store (bpm);
-    transportPlaying.store (playing);
+    // Readers only want the latest values; no ordering with other state.
+    transportBpm.store (bpm, std::memory_order_relaxed);
+    transportPlaying.store (playing, std::memory_order_relaxed);
 
     captureIncoming (midi);
 
@@ -161,6 +162,10 @@ void BrelvonProcessor::pushEditorEvent (const EditorMidiEvent& event)
 
 void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
 {
+    // A plain read first keeps the idle block free of locked instructions.
+    if (pendingHostProgram.load (std::memory_order_relaxed) < 0)
+        return;
+
     const int program = pendingHostProgram.exchange (-1);
 
     if (program < 0)
@@ -181,7 +186,7 @@ void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
 
 void BrelvonProcessor::emitPendingTone (juce::MidiBuffer& midi)
 {
-    if (tonePending.exchange (false))
+    if (tonePending.load (std::memory_order_relaxed) && tonePending.exchange (false))
         appendToneMessages (midi);
 }
 

@@ -73,6 +73,7 @@ void GroovePlayer::loadPattern (const juce::var& pattern)
     freeRun = runsFree;
     active = true;
     stopPending = false;
+    idle.store (false, std::memory_order_release);
 }
 
 void GroovePlayer::stop()
@@ -80,11 +81,17 @@ void GroovePlayer::stop()
     const juce::SpinLock::ScopedLockType hold (lock);
     active = false;
     stopPending = true;
+    idle.store (false, std::memory_order_release);
 }
 
 void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
                             bool hostPlaying, double hostPpq, double bpm)
 {
+    // Nothing loaded and nothing to silence: skip even the lock's locked
+    // instruction, the costliest step of an idle block.
+    if (idle.load (std::memory_order_acquire))
+        return;
+
     const juce::SpinLock::ScopedTryLockType hold (lock);
     if (! hold.isLocked())
         return;
@@ -96,7 +103,13 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
         running = false;
     }
 
-    if (! active || numSamples <= 0 || ! (sampleRate > 0.0))
+    if (! active)
+    {
+        idle.store (true, std::memory_order_relaxed);
+        return;
+    }
+
+    if (numSamples <= 0 || ! (sampleRate > 0.0))
         return;
 
     const double beats = numSamples / sampleRate * (bpm / 60.0);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <bitset>
 #include <vector>
 
@@ -45,4 +46,8 @@ private:
     double lastEndPpq = -1.0;
     double freeRunPosition = 0.0;
     bool running = false;
+
+    // True while there is no pattern and no pending stop; written under the
+    // lock, read by process before it tries the lock.
+    std::atomic<bool> idle { true };
 };
