@@ -140,7 +140,7 @@
   BV.studio = {};
 
   // link: {selectTone, midiOutputs, setDirectOutput, setEcho, sendMidi,
-  // playGroove, stopGroove, openExternal, save(uiText)}. Answers the handlers
+  // playGroove, stopGroove, save(uiText)}. Answers the handlers
   // connect.js routes the plug-in's events to.
   BV.studio.start = function (link) {
     var catalogue = readCatalogue();
@@ -386,12 +386,12 @@
         if (result.ok)
           BV.say(portMessage, result.name ? "Sending to \u201c" + result.name + "\u201d." : "Direct output is off.", "good");
         else
-          BV.say(portMessage, portError(name, result), "bad");
+          BV.say(portMessage, portError(result), "bad");
         return refreshPorts();
       });
     }
 
-    function portError(asked, result) {
+    function portError(result) {
       var reason = result.error || "unknown error";
       reason = reason.charAt(0).toUpperCase() + reason.slice(1);
       return result.name ? reason + ": \u201c" + result.name + "\u201d." : reason + ".";

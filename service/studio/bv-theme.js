@@ -62,11 +62,6 @@
     return [1, 3, 6, 8, 10].indexOf(note % 12) >= 0;
   };
 
-  BV.palette = {
-    background: "#f3ead7", card: "#fbf5e8", border: "#d8c9a6", edge: "#b9a77f",
-    ink: "#3a2f1e", amber: "#e0a33a"
-  };
-
   // Below this width or height the editor is near its minimum (380 x 420):
   // tighter spacing and one-line tiles keep the panels readable.
   function fitLayout() {

@@ -47,7 +47,6 @@
       sendMidi: function (bytes) { return host.sendMidi(bytes); },
       playGroove: function (pattern) { return host.playGroove(pattern); },
       stopGroove: function () { return host.stopGroove(); },
-      openExternal: function (url) { return host.openExternal(url); },
       save: function (ui) { return host.saveState(ui); }
     });
 
