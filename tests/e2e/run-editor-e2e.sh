@@ -25,16 +25,19 @@ if [ $hide = yes ]; then
   libdir=/usr/lib/x86_64-linux-gnu
   names="libwebkit2gtk-4.1.so libjavascriptcoregtk-4.1.so libsoup-3.0.so libgtk-3.so libglib-2.0.so"
   layer=$(mktemp -d)
-  trap 'rmdir "$layer"' EXIT
-  # The new mount namespace is private (unshare's default), so nothing mounted
-  # in it reaches the rest of the machine.
-  unshare --mount --propagation private sh -euc '
+  trap 'rm -rf "$layer"' EXIT
+  mkdir "$layer/upper" "$layer/work"
+  # The overlay's upper layer holds whiteouts: the names vanish, their
+  # versioned siblings stay.
+  for name in $names; do mknod "$layer/upper/$name" c 0 0; done
+  unshare --mount --propagation unchanged sh -euc '
     libdir=$1 layer=$2 names=$3; shift 3
-    # An overlay whose upper layer (on a tmpfs, which any kernel accepts there)
-    # holds whiteouts: the names vanish, their versioned siblings stay.
-    mount -t tmpfs tmpfs "$layer"
-    mkdir "$layer/upper" "$layer/work"
-    for name in $names; do mknod "$layer/upper/$name" c 0 0; done
+    # Nothing mounted here may reach the rest of the machine. In a chroot whose
+    # root is no mount point, the folder first gets a private mount of its own.
+    if ! mount --make-rprivate / 2>/dev/null; then
+      mount --bind "$libdir" "$libdir"
+      mount --make-private "$libdir"
+    fi
     mount -t overlay overlay -o "lowerdir=$libdir,upperdir=$layer/upper,workdir=$layer/work" "$libdir"
     # What the dynamic loader finds now, asked the way the web view asks.
     for name in $names; do
