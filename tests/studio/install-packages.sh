@@ -6,6 +6,12 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 npm_dir=$1
 
+# Node.js trusts only its own certificate list; let it also trust the
+# system's, as apt and curl do (a site's own authority lives there).
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r /etc/ssl/certs/ca-certificates.crt ]; then
+  export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+fi
+
 stamp=$(sha256sum "$here/package-lock.json" | cut -c1-16)
 mkdir -p "$npm_dir"
 exec 9>"$npm_dir/.lock"; flock 9
