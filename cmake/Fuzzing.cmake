@@ -19,6 +19,6 @@ function(brelvon_add_fuzz_target name)
     else()
         target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp")
         brelvon_register_test(${name}_corpus
-            COMMAND ${name} "${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${short_name}")
+            COMMAND $<TARGET_FILE:${name}> "${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${short_name}")
     endif()
 endfunction()

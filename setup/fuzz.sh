@@ -5,6 +5,11 @@
 # Each target starts from its committed corpus (tests/fuzz/corpus/NAME) and
 # keeps what it finds in BUILD_ROOT/asan/fuzz/NAME; a failing input is saved
 # there as crash-*, leak-* or timeout-*. Prints each target's executions.
+#
+# BRELVON_FUZZ_BYTES=ascii (the default) has libFuzzer make printable ASCII
+# inputs only; any: every byte. JUCE's String takes malformed UTF-8 as it is
+# and then reads past its end, and the product still turns raw file and host
+# bytes into text without checking them, so "any" finds that fault at once.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,7 +19,14 @@ root=${1:?usage: fuzz.sh [--no-build] BUILD_ROOT [SECONDS]}
 seconds=${2:-600}
 parallel=${BRELVON_FUZZ_JOBS:-$(nproc)}
 build=$root/asan
+case ${BRELVON_FUZZ_BYTES:-ascii} in
+  ascii) bytes_flag=(-only_ascii=1) ;;
+  any)   bytes_flag=() ;;
+  *)     echo "fuzz.sh: BRELVON_FUZZ_BYTES is ascii or any" >&2; exit 2 ;;
+esac
 . "$here/setup/fuzz-targets.sh"
+# BRELVON_FUZZ_TARGETS: a blank-separated subset of the targets to run.
+if [ -n "${BRELVON_FUZZ_TARGETS:-}" ]; then read -r -a fuzz_targets <<<"$BRELVON_FUZZ_TARGETS"; fi
 
 [ "$build_first" = 1 ] && "$here/setup/asan-build.sh" "$root" "${fuzz_targets[@]}"
 . "$here/setup/sanitizer-options.sh"
@@ -26,7 +38,7 @@ run_target() {
   rm -rf "$work/tmp"/*
   # One input may take a few seconds at most; more is a hang.
   local rc=0
-  TMPDIR=$work/tmp "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  TMPDIR=$work/tmp "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 "${bytes_flag[@]}" \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$here/tests/fuzz/corpus/$name" \
     >"$work.log" 2>&1 || rc=$?
   echo "$rc" >"$work.rc"

@@ -1,0 +1,58 @@
+// The version document comes from the network. Whatever its body, the update
+// check announces exactly when it is a JSON object whose "latest" names a
+// higher version than the plug-in's, hands over the whole document, and
+// posts nothing once the editor is gone. The body is served from a file://
+// root, so the check runs its whole way: fetch, parse, compare, post.
+#include "FuzzSupport.h"
+#include "editor/UpdateCheck.h"
+
+namespace
+{
+juce::File serviceFolder;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    serviceFolder = Fuzz::useFreshHome().getChildFile ("service");
+    serviceFolder.getChildFile ("plugin").createDirectory();
+    Fuzz::initialiseJuce();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto documentFile = serviceFolder.getChildFile ("plugin/version.json");
+    Fuzz::require (documentFile.replaceWithData (data, size), "the document can be written");
+
+    ServiceConnection service;
+    service.root = juce::URL (serviceFolder).toString (false);
+    service.connectionTimeoutMs = 1000;
+
+    const auto body = documentFile.loadFileAsString();
+    const auto parsed = juce::JSON::parse (body);
+    const auto latest = parsed.getProperty ("latest", "").toString();
+    const bool newer = latest.isNotEmpty() && versionToNumber (pluginVersion) < versionToNumber (latest);
+    const auto detail = "body: " + body.quoted();
+
+    // A fetch takes a while, so the editor is gone for only one input in eight.
+    const bool alive = size % 8 != 0;
+    {
+        RefreshJob job;
+        auto aliveFlag = std::make_shared<std::atomic<bool>> (alive);
+        int posts = 0;
+        juce::var posted;
+
+        checkForUpdate (service, job, aliveFlag, [&] (const juce::var& document)
+        {
+            ++posts;
+            posted = document;
+        });
+
+        Fuzz::require (posts == (alive && newer ? 1 : 0), "an update is announced once, only for a higher version to a live editor", detail);
+
+        if (posts == 1)
+            Fuzz::require (juce::JSON::toString (posted, true) == juce::JSON::toString (parsed, true),
+                           "the whole document is handed over", detail);
+    }
+    return 0;
+}
