@@ -10,4 +10,5 @@ set(BRELVON_EDITOR_SOURCES
     editor/OnlineRefresh.cpp
     editor/RefreshJobs.cpp
     editor/UpdateCheck.cpp
+    editor/WebViewFallback.cpp
 )
