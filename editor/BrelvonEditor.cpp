@@ -3,6 +3,7 @@
 #include "editor/AppAddress.h"
 #include "editor/Browser.h"
 #include "editor/OfflineResources.h"
+#include "editor/WebViewFallback.h"
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/DataFolder.h"
@@ -13,11 +14,7 @@ BrelvonEditor::BrelvonEditor (BrelvonProcessor& processor)
     : AudioProcessorEditor (processor),
       processorRef (processor)
 {
-    const juce::Component::SafePointer<BrelvonEditor> safeThis (this);
-
-    browser = std::make_unique<Browser> (makeBrowserOptions (safeThis));
-    addAndMakeVisible (*browser);
-    browser->goToURL (appAddress);
+    openWebView();
 
     setResizable (true, true);
 
@@ -40,6 +37,38 @@ BrelvonEditor::~BrelvonEditor()
     aliveFlag->exchange (false);
     stopTimer();
     WindowSize::sizeFile().replaceWithText (WindowSize::formatSizeText ({ getWidth(), getHeight() }));
+}
+
+void BrelvonEditor::openWebView()
+{
+    if (fallback != nullptr)
+        fallback->setVisible (false);
+
+    // The old view goes first: JUCE's embedded windows share state per window, and
+    // a new view started while the old one's embedding remained did not load its page.
+    browser.reset();
+    browser = std::make_unique<Browser> (makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> (this)));
+    browser->onWebViewFailed = [this] (auto failure) { showWebViewFallback (failure); };
+    addAndMakeVisible (*browser);
+    browser->setBounds (getLocalBounds());
+    browser->goToURL (appAddress);
+}
+
+// The failed web view stays until the next try: it is the one calling here.
+void BrelvonEditor::showWebViewFallback (juce::WebBrowserComponent::WebViewFailure failure)
+{
+    browser->setVisible (false);
+
+    if (fallback == nullptr)
+    {
+        fallback = std::make_unique<WebViewFallback>();
+        fallback->onRetry = [this] { openWebView(); };
+        addChildComponent (*fallback);
+    }
+
+    fallback->showFailure (failure);
+    fallback->setBounds (getLocalBounds());
+    fallback->setVisible (true);
 }
 
 juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> safeThis)
@@ -74,6 +103,9 @@ void BrelvonEditor::resized()
 {
     if (browser != nullptr)
         browser->setBounds (getLocalBounds());
+
+    if (fallback != nullptr)
+        fallback->setBounds (getLocalBounds());
 
     processorRef.setEditorSize (getWidth(), getHeight());
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BrelvonProcessor;
+class WebViewFallback;
 
 // The plug-in window: a web view that fills it and shows the web application,
 // with the native functions the page calls and the events pushed to it.
@@ -27,6 +28,11 @@ public:
     void announceUpdate (const juce::var& document);
 
 private:
+    // Builds a new web view in place of the previous one and loads the app address.
+    void openWebView();
+    // Hides a web view that cannot run behind a native notice with a retry button.
+    void showWebViewFallback (juce::WebBrowserComponent::WebViewFailure failure);
+
     juce::WebBrowserComponent::Options makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> safeThis);
     juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options,
                                                             juce::Component::SafePointer<BrelvonEditor> safeThis);
@@ -36,6 +42,7 @@ private:
 
     BrelvonProcessor& processorRef;
     std::unique_ptr<Browser> browser;
+    std::unique_ptr<WebViewFallback> fallback;
     // Outlives the editor in the background job's copy; false once destruction starts.
     std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
     double lastSentBpm = -1.0;

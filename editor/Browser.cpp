@@ -41,3 +41,9 @@ void BrelvonEditor::Browser::newWindowAttemptingToLoad (const juce::String& newU
     if (isWebOrMailAddress (newURL))
         handToSystemBrowser (newURL);
 }
+
+void BrelvonEditor::Browser::webViewFailed (WebViewFailure failure)
+{
+    if (onWebViewFailed != nullptr)
+        onWebViewFailed (failure);
+}

@@ -4,6 +4,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
+
 // The editor's web view. It keeps foreign pages out of the plug-in (they would
 // get every native function), hands web and mail links to the system's browser,
 // and falls back to the offline page when the service cannot be reached.
@@ -15,6 +17,10 @@ public:
     bool pageAboutToLoad (const juce::String& newURL) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
     void newWindowAttemptingToLoad (const juce::String& newURL) override;
+    void webViewFailed (WebViewFailure failure) override;
+
+    // Told when the web view cannot run, so the editor can show its native fallback.
+    std::function<void (WebViewFailure)> onWebViewFailed;
 
     // A network error has sent the view to the offline page and no retry has
     // happened since; further errors then leave the page alone.
