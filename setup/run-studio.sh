@@ -80,8 +80,9 @@ echo "BRELVON_URL=$BRELVON_URL"
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "starting Brelvon; close its window to stop"
-  "$app" || true
-  exit 0
+  status=0
+  "$app" || status=$?
+  exit "$status"
 fi
 
 # Headless: everything the program keeps (settings, data folder, offline cache)
@@ -91,7 +92,6 @@ shot=$shots/run-studio.png
 mkdir -p "$shots" "$work/home/.config"
 rm -f "$shot"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-
 
 echo "no display: running Brelvon inside Xvfb"
 status=0
