@@ -30,5 +30,5 @@ ctest --test-dir "$build" --output-on-failure -j "$(( jobs > 4 ? 4 : jobs ))" --
   || { echo "hardening-tests: unit tests failed under the sanitizers" >&2; exit 1; }
 
 echo "-- fuzz smoke runs, $smoke_seconds s each"
-"$here/setup/fuzz.sh" --no-build "$root" "$smoke_seconds"
+BRELVON_FUZZ_JOBS=${BRELVON_FUZZ_JOBS:-$jobs} "$here/setup/fuzz.sh" --no-build "$root" "$smoke_seconds"
 echo "-- hardening tests passed in $(( $(date +%s) - start )) s"
