@@ -19,6 +19,13 @@ if [ -z "$juce_dir" ] && [ -f "$root/CMakeCache.txt" ]; then
 fi
 [ -f "$juce_dir/CMakeLists.txt" ] || { echo "asan-build: no JUCE tree (set BRELVON_JUCE_DIR)" >&2; exit 1; }
 
+# JUCE's own tool build remembers its source folder, so a build folder made
+# with another JUCE tree (other patches) starts afresh.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "BRELVON_JUCE_DIR:PATH=$juce_dir" "$build/CMakeCache.txt"; then
+  echo "-- JUCE tree changed: starting $build afresh"
+  rm -rf "$build"
+fi
+
 export CCACHE_DIR=$cache/ccache CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 mkdir -p "$build" "$CCACHE_DIR"
