@@ -9,7 +9,8 @@
 # BRELVON_FUZZ_BYTES=ascii (the default) has libFuzzer make printable ASCII
 # inputs only; any: every byte. JUCE's String takes malformed UTF-8 as it is
 # and then reads past its end, and the product still turns raw file and host
-# bytes into text without checking them, so "any" finds that fault at once.
+# bytes into text without checking them, so "any" soon finds that fault
+# (window-size.txt first).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
