@@ -3,7 +3,9 @@
 #include "editor/AppAddress.h"
 #include "editor/BrelvonEditor.h"
 #include "editor/Browser.h"
+#include "editor/NavigationPolicy.h"
 #include "processor/BrelvonProcessor.h"
+#include "processor/JsonObject.h"
 
 namespace NativeFunctions
 {
@@ -78,14 +80,14 @@ juce::WebBrowserComponent::Options BrelvonEditor::withNativeFunctions (juce::Web
     return std::move (options)
         .withNativeFunction ("bvSelectTone", [this] (Args args, Completion complete)
         {
-            if (! args.isEmpty() && args.getReference (0).isObject())
+            if (! args.isEmpty() && isJsonObject (args.getReference (0)))
                 processorRef.selectTone (args.getReference (0));
 
             complete (true);
         })
         .withNativeFunction ("bvRememberTone", [this] (Args args, Completion complete)
         {
-            if (! args.isEmpty() && args.getReference (0).isObject())
+            if (! args.isEmpty() && isJsonObject (args.getReference (0)))
                 processorRef.rememberTone (args.getReference (0));
 
             complete (true);
@@ -148,7 +150,7 @@ juce::WebBrowserComponent::Options BrelvonEditor::withNativeFunctions (juce::Web
             const auto address = firstArgumentText (args);
 
             if (isExternalAddress (address))
-                juce::URL (address).launchInDefaultBrowser();
+                handToSystemBrowser (address);
 
             complete (true);
         })

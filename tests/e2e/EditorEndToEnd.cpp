@@ -340,10 +340,17 @@ private:
 
     void checkTone()
     {
+        const auto ignored = call ("toneIgnored");
+        checks.equal (ignored ? json (*ignored) : "none", "[true,true,true,true,true]",
+                      "tone calls without an object answer true");
+        checks.expect (processor->getTone().isVoid(), "a string, a number, an array or nothing is not stored as a tone",
+                       json (processor->getTone()));
+        checks.equal (describe (audio->runBlocks (1)[0]), "", "and nothing is sent for them");
+
         const auto results = call ("tone");
-        checks.equal (results ? json (*results) : "none", "[true,true,true,true,true]", "every selectTone answers true");
+        checks.equal (results ? json (*results) : "none", "[true]", "selectTone answers true");
         checks.equal (json (processor->getTone()), json (R"({"name":"Grand","id":"g1","msb":1,"lsb":2,"pc":3,"ch":2})"),
-                      "only the tone object is stored");
+                      "the tone object is stored");
 
         const auto blocks = audio->runBlocks (2);
         checks.equal (describe (blocks[0]), "b10001@0 | b12002@0 | c103@0",
