@@ -73,7 +73,6 @@ namespace Fuzz
         Bytes (const uint8_t* dataToUse, size_t sizeToUse) : data (dataToUse), size (sizeToUse) {}
 
         bool empty() const { return position >= size; }
-        size_t remaining() const { return size - position; }
 
         uint8_t byte() { return empty() ? 0 : data[position++]; }
 
