@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 // libFuzzer's entry points, which every target defines.
@@ -122,6 +123,14 @@ namespace Fuzz
             fail ("cannot create a HOME for the run");
         ::setenv ("HOME", pattern.c_str(), 1);
         ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+
+        // Gone again when the run ends normally.
+        static const struct Removal
+        {
+            std::string path;
+            ~Removal() { std::error_code ignored; std::filesystem::remove_all (path, ignored); }
+        } removal { pattern };
+
         return juce::File (pattern);
     }
 }
