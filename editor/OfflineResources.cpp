@@ -49,7 +49,7 @@ std::optional<juce::WebBrowserComponent::Resource> serveOfflineResource (const j
         const auto cached = folder.getChildFile ("offline.html");
 
         if (cached.existsAsFile() && cached.getSize() > 1000)
-            return textResource (cached.loadFileAsString(), "text/html");
+            return textResource (loadTextFile (cached), "text/html");
 
         return builtInOfflinePage();
     }
@@ -59,7 +59,7 @@ std::optional<juce::WebBrowserComponent::Resource> serveOfflineResource (const j
         const auto cached = folder.getChildFile (offlineCacheFileName (path));
 
         if (cached.existsAsFile() && cached.getSize() > 0)
-            return textResource (cached.loadFileAsString(), "text/javascript");
+            return textResource (loadTextFile (cached), "text/javascript");
     }
 
     return std::nullopt;

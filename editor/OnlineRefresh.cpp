@@ -28,12 +28,13 @@ std::optional<juce::String> fetchText (const juce::String& address, int connecti
     if (! stream.connect (nullptr) || stream.isError())
         return std::nullopt;
 
-    auto body = stream.readEntireStreamAsString();
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes);
 
     if (stream.isError() || job.isCancelled())
         return std::nullopt;
 
-    return body;
+    return textFromUTF8 (bytes.getData(), bytes.getSize());
 }
 
 bool isUsableOfflinePage (const juce::String& body)

@@ -55,7 +55,7 @@ EditorSize chooseInitialSize (EditorSize stored, const juce::File& file,
     if (stored.width >= 1 && stored.height >= 1)
         return stored;
 
-    if (const auto fromFile = parseSizeText (file.loadFileAsString()))
+    if (const auto fromFile = parseSizeText (loadTextFile (file)))
         return *fromFile;
 
     return displayDefault (userArea);

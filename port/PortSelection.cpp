@@ -116,7 +116,7 @@ juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name)
 
 void BrelvonProcessor::restoreDirectOutput()
 {
-    const auto remembered = directOutputFile().loadFileAsString().trim();
+    const auto remembered = loadTextFile (directOutputFile()).trim();
 
     if (remembered.isNotEmpty())
         selectDirectOutput (remembered);

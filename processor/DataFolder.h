@@ -5,3 +5,11 @@
 // The per-user folder that every instance of every deliverable shares
 // ("Brelvon" in the user's application data folder), created when missing.
 juce::File getDataFolder();
+
+// A text file's content as UTF-8, or empty when the file is missing, is a
+// folder, cannot be read or does not hold valid UTF-8 (JUCE's strings read
+// past the end of malformed UTF-8, so such bytes never become a String).
+juce::String loadTextFile (const juce::File& file);
+
+// The same test for text that arrives as bytes (a host's state, a download).
+juce::String textFromUTF8 (const void* data, size_t size);

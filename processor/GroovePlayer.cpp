@@ -1,4 +1,5 @@
 #include "processor/GroovePlayer.h"
+#include "processor/VarNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,9 +47,9 @@ void GroovePlayer::loadPattern (const juce::var& pattern)
         {
             double beat = element.getProperty ("beat", 0.0);
             double dur = element.getProperty ("dur", 0.25);
-            const int channel = juce::jlimit (1, 16, (int) element.getProperty ("ch", 1));
-            const int note = juce::jlimit (0, 127, (int) element.getProperty ("note", 60));
-            const int velocity = juce::jlimit (1, 127, (int) element.getProperty ("vel", 100));
+            const int channel = juce::jlimit (1, 16, toInt (element.getProperty ("ch", 1)));
+            const int note = juce::jlimit (0, 127, toInt (element.getProperty ("note", 60)));
+            const int velocity = juce::jlimit (1, 127, toInt (element.getProperty ("vel", 100)));
 
             beat = std::fmod (std::max (beat, 0.0), length);
             dur = dur < 0.01 ? 0.01 : std::min (dur, length - 0.001);

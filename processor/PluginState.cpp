@@ -1,5 +1,7 @@
 #include "processor/BrelvonProcessor.h"
+#include "processor/DataFolder.h"
 #include "processor/JsonObject.h"
+#include "processor/VarNumbers.h"
 
 // The state stored in the host's project: one line of JSON with "tone", "ui",
 // "w", "h" and "v" (version 2), in that order.
@@ -30,22 +32,22 @@ void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes));
+    const auto parsed = juce::JSON::parse (textFromUTF8 (data, (size_t) sizeInBytes));
 
     if (! isJsonObject (parsed))
         return;
 
     setUiState (parsed.getProperty ("ui", "").toString());
 
-    if ((int) parsed.getProperty ("v", 1) < 2)
+    if (toInt (parsed.getProperty ("v", 1)) < 2)
     {
         editorWidth.store (0);
         editorHeight.store (0);
     }
     else
     {
-        editorWidth.store (juce::jlimit (360, 3000, (int) parsed.getProperty ("w", 0)));
-        editorHeight.store (juce::jlimit (420, 2000, (int) parsed.getProperty ("h", 0)));
+        editorWidth.store (juce::jlimit (360, 3000, toInt (parsed.getProperty ("w", 0))));
+        editorHeight.store (juce::jlimit (420, 2000, toInt (parsed.getProperty ("h", 0))));
     }
 
     const auto tone = parsed.getProperty ("tone", {});

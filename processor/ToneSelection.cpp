@@ -1,4 +1,5 @@
 #include "processor/BrelvonProcessor.h"
+#include "processor/VarNumbers.h"
 
 // The four numbers are stored before the pending flag is raised, and the audio
 // thread clears the flag before reading them, so the last selected tone is
@@ -10,10 +11,10 @@ void BrelvonProcessor::selectTone (const juce::var& tone)
         toneState = tone;
     }
 
-    toneMsb.store ((int) tone.getProperty ("msb", -1));
-    toneLsb.store ((int) tone.getProperty ("lsb", -1));
-    toneProgram.store ((int) tone.getProperty ("pc", -1));
-    toneChannel.store ((int) tone.getProperty ("ch", 1));
+    toneMsb.store (toInt (tone.getProperty ("msb", -1)));
+    toneLsb.store (toInt (tone.getProperty ("lsb", -1)));
+    toneProgram.store (toInt (tone.getProperty ("pc", -1)));
+    toneChannel.store (toInt (tone.getProperty ("ch", 1)));
     tonePending.exchange (true);
 }
 

@@ -97,6 +97,11 @@ TEST_F (InitialSize, DisplayDefaultWithoutAUsableSizeFile)
     ASSERT_TRUE (file.getFile().replaceWithText ("300 600"));
     EXPECT_EQ (choose ({ 0, 0 }), (EditorSize { 537, 940 }));
 
+    // Malformed UTF-8 counts as no file (JUCE's strings would read past it).
+    const char malformed[] = { 'D', '\xe5', 'T', '\xa0', '2' };
+    ASSERT_TRUE (file.getFile().replaceWithData (malformed, sizeof (malformed)));
+    EXPECT_EQ (choose ({ 0, 0 }), (EditorSize { 537, 940 }));
+
     ASSERT_TRUE (file.getFile().deleteFile() && file.getFile().createDirectory());
     EXPECT_EQ (choose ({ 0, 0 }), (EditorSize { 537, 940 }));
 }

@@ -1,4 +1,5 @@
 #include "BlockFixture.h"
+#include "processor/DataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,9 @@ TEST (PluginState, LoadRules)
         { "tone null leaves the tone", R"({"tone": null, "ui": "n"})", true, "n", 0, 0, false },
         { "tone array leaves the tone", R"({"tone": [1, 2]})", true, "", 0, 0, false },
         { "tone object is selected", R"({"tone": {"pc": 5}})", true, "", 0, 0, true },
+        { "sizes far beyond int", R"({"v": 2, "w": 1e12, "h": -1e300})", true, "", 3000, 420, false },
+        { "version far beyond int", R"({"v": 1e300})", true, "", 360, 420, false },
+        { "malformed UTF-8", "{\"ui\": \"\xe5T\xa0\"}", false, "old", 700, 800, false },
         { "JSON array", "[1, 2, 3]", false, "old", 700, 800, false },
         { "null", "null", false, "old", 700, 800, false },
         { "number", "12", false, "old", 700, 800, false },
@@ -122,4 +126,36 @@ TEST (PluginState, NoDataOrANegativeSizeChangesNothing)
     f.processor.setStateInformation (text.c_str(), -5);
 
     EXPECT_EQ (f.processor.getUiState(), "kept");
+}
+
+TEST (TextFromBytes, OnlyWellFormedUTF8BecomesText)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    };
+
+    const std::vector<Case> cases {
+        { "ASCII", "800 600", true },
+        { "two, three and four byte forms", "\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb9", true },
+        { "continuation byte without a lead", "a\xa0", false },
+        { "lead byte followed by ASCII", "D\xe5T\xa0" "2", false },
+        { "truncated at the end", "ok\xe2\x99", false },
+        { "overlong form of /", "\xc0\xaf", false },
+        { "overlong three-byte form", "\xe0\x80\xaf", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = textFromUTF8 (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (text.isNotEmpty(), c.accepted);
+
+        if (c.accepted)
+            EXPECT_EQ (std::string (text.toRawUTF8()), c.bytes);
+    }
 }

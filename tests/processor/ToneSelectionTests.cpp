@@ -28,6 +28,7 @@ TEST (ToneSelection, TheNextBlockBeginsWithTheTonesBankSelectAndProgramChange)
         { R"({"pc": -1, "msb": -5, "ch": 3})", {} },
         { R"({"name": "Grand", "id": "gm-1"})", {} },
         { R"({"pc": "7", "ch": "2"})", { { { 0xC1, 7 }, 0 } } },
+        { R"({"msb": 1e300, "pc": -1e300, "ch": 1e12})", { { { 0xBF, 0, 127 }, 0 } } },
     };
 
     for (const auto& c : cases)
