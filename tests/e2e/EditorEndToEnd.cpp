@@ -12,166 +12,18 @@
 #include "editor/BrelvonEditor.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/DataFolder.h"
+#include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <BrelvonWebAssets.h>
 
-#include <condition_variable>
-#include <functional>
-#include <iostream>
-#include <mutex>
-#include <vector>
+#include <optional>
 
 namespace
 {
-// One MIDI message as the checks compare it: bytes and sample position.
-juce::String describe (const juce::MidiBuffer& buffer)
-{
-    juce::StringArray parts;
-
-    for (const auto metadata : buffer)
-        parts.add (juce::String::toHexString (metadata.data, metadata.numBytes, 0) + "@" + juce::String (metadata.samplePosition));
-
-    return parts.joinIntoString (" | ");
-}
-
-juce::String json (const juce::var& value)
-{
-    return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
-}
-
-juce::String json (const char* text)
-{
-    return json (juce::JSON::parse (juce::String::fromUTF8 (text)));
-}
-
-// A play head the test moves: tempo and playing state as atomics, the
-// position advancing with the blocks while playing.
-struct TestPlayHead : juce::AudioPlayHead
-{
-    std::atomic<double> bpm { 120.0 };
-    std::atomic<bool> playing { false };
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm.load());
-        info.setIsPlaying (playing.load());
-        info.setPpqPosition (ppq);
-        return info;
-    }
-};
-
-// Runs blocks on its own thread when asked, as a host's audio thread would,
-// and keeps each block's output.
-class AudioThread : private juce::Thread
-{
-public:
-    static constexpr int blockSize = 256;
-    static constexpr double sampleRate = 48000.0;
-
-    explicit AudioThread (BrelvonProcessor& p) : juce::Thread ("e2e audio"), processor (p)
-    {
-        processor.setPlayHead (&playHead);
-        processor.prepareToPlay (sampleRate, blockSize);
-        startThread();
-    }
-
-    ~AudioThread() override
-    {
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            signalThreadShouldExit();
-        }
-        wake.notify_all();
-        stopThread (5000);
-        processor.releaseResources();
-    }
-
-    // The outputs of `count` blocks; `incoming` goes into the first one.
-    std::vector<juce::MidiBuffer> runBlocks (int count, const juce::MidiBuffer& incoming = {})
-    {
-        std::unique_lock<std::mutex> guard (lock);
-        pendingIncoming = incoming;
-        outputs.clear();
-        requested = count;
-        wake.notify_all();
-        done.wait (guard, [this] { return requested == 0; });
-        return outputs;
-    }
-
-    TestPlayHead playHead;
-
-private:
-    void run() override
-    {
-        juce::AudioBuffer<float> audio (2, blockSize);
-
-        for (;;)
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            wake.wait (guard, [this] { return threadShouldExit() || requested > 0; });
-
-            if (threadShouldExit())
-                return;
-
-            while (requested > 0)
-            {
-                juce::MidiBuffer midi;
-                midi.swapWith (pendingIncoming);
-                processor.processBlock (audio, midi);
-                outputs.push_back (midi);
-
-                if (playHead.playing.load())
-                    playHead.ppq += blockSize / sampleRate * playHead.bpm.load() / 60.0;
-
-                --requested;
-            }
-
-            done.notify_all();
-        }
-    }
-
-    BrelvonProcessor& processor;
-    std::mutex lock;
-    std::condition_variable wake, done;
-    int requested = 0;
-    juce::MidiBuffer pendingIncoming;
-    std::vector<juce::MidiBuffer> outputs;
-};
-
-// Runs a function on the message thread and waits for it.
-void onMessageThread (std::function<void()> function)
-{
-    juce::WaitableEvent finished;
-    juce::MessageManager::callAsync ([&] { function(); finished.signal(); });
-    finished.wait();
-}
-
-class Checks
-{
-public:
-    void expect (bool condition, const juce::String& what, const juce::String& detail = {})
-    {
-        std::cout << (condition ? "ok   " : "FAIL ") << what;
-
-        if (! condition && detail.isNotEmpty())
-            std::cout << "\n       " << detail;
-
-        std::cout << std::endl;
-        failures += condition ? 0 : 1;
-    }
-
-    void equal (const juce::String& actual, const juce::String& expected, const juce::String& what)
-    {
-        expect (actual == expected, what, "got      " + actual + "\n       expected " + expected);
-    }
-
-    int failures = 0;
-};
+using namespace editor_harness;
 
 class EndToEnd : private juce::Thread
 {
@@ -207,13 +59,7 @@ private:
         server.stop();
         audio.reset();
 
-        std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << " (" << checks.failures << " failed)" << std::endl;
-        const auto result = checks.failures == 0 ? 0 : 1;
-        juce::MessageManager::callAsync ([result]
-        {
-            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
-            juce::JUCEApplicationBase::quit();
-        });
+        checks.finish();
     }
 
     void newProcessor()
@@ -227,15 +73,8 @@ private:
     {
         editor.reset (processor->createEditor());
 
-        window = std::make_unique<juce::DocumentWindow> ("Brelvon end-to-end", juce::Colours::black, 0);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (20, 20);
-        window->setVisible (true);
-
-        for (auto* child : editor->getChildren())
-            if (auto* found = dynamic_cast<juce::WebBrowserComponent*> (child))
-                browser = found;
+        window = showInWindow (*editor, "Brelvon end-to-end", juce::Point<int> { 20, 20 });
+        browser = findWebBrowser (*editor);
 
         openedSize = { editor->getWidth(), editor->getHeight() };
     }
@@ -254,32 +93,7 @@ private:
         return value;
     }
 
-    // Runs page script; the result of its last expression, when there is one.
-    std::optional<juce::var> evaluate (const juce::String& script)
-    {
-        std::optional<juce::var> result;
-        juce::WaitableEvent finished;
-
-        juce::MessageManager::callAsync ([&]
-        {
-            if (browser == nullptr)
-            {
-                finished.signal();
-                return;
-            }
-
-            browser->evaluateJavascript (script, [&] (juce::WebBrowserComponent::EvaluationResult r)
-            {
-                if (const auto* value = r.getResult())
-                    result = *value;
-
-                finished.signal();
-            });
-        });
-
-        finished.wait (5000);
-        return result;
-    }
+    std::optional<juce::var> evaluate (const juce::String& script) { return editor_harness::evaluate (browser, script); }
 
     std::optional<juce::var> call (const juce::String& step, int timeoutMs = 20000)
     {
@@ -667,8 +481,6 @@ private:
         });
     }
 
-    juce::String sizeText (std::pair<int, int> size) { return juce::String (size.first) + " " + juce::String (size.second); }
-
     // The processor's size first, then the size file, whatever the file says meanwhile.
     void checkSizeChoice()
     {
@@ -700,31 +512,13 @@ private:
     std::pair<int, int> openedSize;
 };
 
-class EndToEndApplication : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Brelvon end-to-end"; }
-    const juce::String getApplicationVersion() override { return pluginVersion; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String&) override
-    {
-        const auto args = getCommandLineParameterArray();
-        const auto port = args[args.indexOf ("--port") + 1].getIntValue();
-        run = std::make_unique<EndToEnd> (port, args.contains ("--quick"), juce::File (BRELVON_E2E_PAGE_FOLDER));
-    }
-
-    void shutdown() override { run.reset(); }
-
-private:
-    std::unique_ptr<EndToEnd> run;
-};
 }
-
-static juce::JUCEApplicationBase* createApplication() { return new EndToEndApplication(); }
 
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return runApplication (argc, argv, "Brelvon end-to-end", [] (const juce::StringArray& args)
+    {
+        const auto port = args[args.indexOf ("--port") + 1].getIntValue();
+        return std::make_shared<EndToEnd> (port, args.contains ("--quick"), juce::File (BRELVON_E2E_PAGE_FOLDER));
+    });
 }

@@ -4,21 +4,23 @@
 # the page reports that it runs inside the standalone, keeps a screenshot of
 # the screen and checks that no web-view child process is left behind.
 set -euo pipefail
-standalone=$1 screenshot=$2
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/webview-run.sh"
+standalone=$1 screenshot=$2
 log=$(mktemp)
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_port)
 
 python3 -m http.server --bind 127.0.0.1 --directory "$here/page" "$port" 2>"$log" >/dev/null &
 server=$!
 program=
 cleanup() {
-  [ -n "$program" ] && kill -TERM -- "-$program" 2>/dev/null || true
+  [ -n "$program" ] && stop_group "$program"
   kill "$server" 2>/dev/null || true
   rm -f "$log"
 }
 trap cleanup EXIT
 
+mark_run
 BRELVON_URL=http://127.0.0.1:$port/standalone.html setsid "$standalone" >/dev/null 2>&1 &
 program=$!
 
@@ -40,17 +42,8 @@ else
 fi
 
 # The whole process group goes, the web-view child with it.
-kill -TERM -- "-$program" 2>/dev/null || true
+stop_group "$program"
 wait "$program" 2>/dev/null || true
 program=
-pattern="$(printf '%s' "$standalone" | sed 's/[][\.*^$+?(){}|]/\\&/g') --juce-gtkwebkitfork-child"
-for _ in $(seq 50); do
-  pgrep -f -- "$pattern" >/dev/null || break
-  sleep 0.1
-done
-if pgrep -a -f -- "$pattern"; then
-  echo "FAIL a web-view child process outlived the standalone"
-  pkill -f -- "$pattern" || true
-  status=1
-fi
+webview_children_left "$standalone" standalone || status=1
 exit $status

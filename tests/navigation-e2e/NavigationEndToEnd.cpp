@@ -13,32 +13,17 @@
 #include "editor/OfflineResources.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/DataFolder.h"
+#include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 
 namespace
 {
-class Checks
-{
-public:
-    void expect (bool condition, const juce::String& what, const juce::String& detail = {})
-    {
-        std::cout << (condition ? "ok   " : "FAIL ") << what;
-
-        if (! condition && detail.isNotEmpty())
-            std::cout << "\n       " << detail;
-
-        std::cout << std::endl;
-        failures += condition ? 0 : 1;
-    }
-
-    int failures = 0;
-};
+using namespace editor_harness;
 
 // Records every address handed to the system's browser instead of opening it.
 class BrowserStandIn
@@ -68,11 +53,6 @@ private:
 };
 
 const juce::String offlineAddress = juce::WebBrowserComponent::getResourceProviderRoot() + "offline";
-
-juce::String json (const juce::var& value)
-{
-    return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
-}
 
 class NavigationEndToEnd : private juce::Thread
 {
@@ -104,13 +84,7 @@ private:
         onMessageThread ([this] { closeEditor(); });
         server.stop();
 
-        std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << " (" << checks.failures << " failed)" << std::endl;
-        const auto result = checks.failures == 0 ? 0 : 1;
-        juce::MessageManager::callAsync ([result]
-        {
-            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
-            juce::JUCEApplicationBase::quit();
-        });
+        checks.finish();
     }
 
     void openEditor()
@@ -118,14 +92,8 @@ private:
         processor = std::make_unique<BrelvonProcessor> (ports.createSystem());
         editor.reset (processor->createEditor());
 
-        window = std::make_unique<juce::DocumentWindow> ("Brelvon navigation", juce::Colours::black, 0);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setVisible (true);
-
-        for (auto* child : editor->getChildren())
-            if (auto* found = dynamic_cast<juce::WebBrowserComponent*> (child))
-                browser = found;
+        window = showInWindow (*editor, "Brelvon navigation", std::nullopt);
+        browser = findWebBrowser (*editor);
     }
 
     void closeEditor()
@@ -136,38 +104,10 @@ private:
         processor.reset();
     }
 
-    void onMessageThread (std::function<void()> work)
-    {
-        juce::WaitableEvent finished;
-        juce::MessageManager::callAsync ([&] { work(); finished.signal(); });
-        finished.wait (10000);
-    }
+    // At most 10 s, so a stuck message thread ends the run with failed checks.
+    static void onMessageThread (std::function<void()> work) { editor_harness::onMessageThread (std::move (work), 10000); }
 
-    std::optional<juce::var> evaluate (const juce::String& script)
-    {
-        std::optional<juce::var> result;
-        juce::WaitableEvent finished;
-
-        juce::MessageManager::callAsync ([&]
-        {
-            if (browser == nullptr)
-            {
-                finished.signal();
-                return;
-            }
-
-            browser->evaluateJavascript (script, [&] (juce::WebBrowserComponent::EvaluationResult r)
-            {
-                if (const auto* value = r.getResult())
-                    result = *value;
-
-                finished.signal();
-            });
-        });
-
-        finished.wait (5000);
-        return result;
-    }
+    std::optional<juce::var> evaluate (const juce::String& script) { return editor_harness::evaluate (browser, script); }
 
     // The page's address, title, the marker a test left in it and whatever
     // else the expression gives, once the document has loaded.
@@ -324,11 +264,7 @@ private:
         if (! centre.has_value() || centre->size() != 2)
             return;
 
-        const auto x = origin.x + (int) (*centre)[0], y = origin.y + (int) (*centre)[1];
-        juce::ChildProcess click;
-
-        if (click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" }))
-            click.waitForProcessToFinish (5000);
+        clickOnScreen ({ origin.x + (int) (*centre)[0], origin.y + (int) (*centre)[1] }, 5000);
     }
 
     void checkNewWindowLinksOpenOutside()
@@ -391,30 +327,12 @@ private:
     juce::WebBrowserComponent* browser = nullptr;
 };
 
-class NavigationEndToEndApplication : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Brelvon navigation end-to-end"; }
-    const juce::String getApplicationVersion() override { return pluginVersion; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String&) override
-    {
-        const auto args = getCommandLineParameterArray();
-        run = std::make_unique<NavigationEndToEnd> (args[args.indexOf ("--port") + 1].getIntValue());
-    }
-
-    void shutdown() override { run.reset(); }
-
-private:
-    std::unique_ptr<NavigationEndToEnd> run;
-};
 } // namespace
-
-static juce::JUCEApplicationBase* createApplication() { return new NavigationEndToEndApplication(); }
 
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return runApplication (argc, argv, "Brelvon navigation end-to-end", [] (const juce::StringArray& args)
+    {
+        return std::make_shared<NavigationEndToEnd> (args[args.indexOf ("--port") + 1].getIntValue());
+    });
 }

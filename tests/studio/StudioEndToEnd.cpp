@@ -9,55 +9,16 @@
 #include "editor/AppAddress.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/DataFolder.h"
+#include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <csignal>
-#include <functional>
-#include <iostream>
 
 namespace
 {
-juce::String describe (const juce::MidiBuffer& buffer)
-{
-    juce::StringArray parts;
-
-    for (const auto metadata : buffer)
-        parts.add (juce::String::toHexString (metadata.data, metadata.numBytes, 0) + "@" + juce::String (metadata.samplePosition));
-
-    return parts.joinIntoString (" | ");
-}
-
-void onMessageThread (std::function<void()> function)
-{
-    juce::WaitableEvent finished;
-    juce::MessageManager::callAsync ([&] { function(); finished.signal(); });
-    finished.wait();
-}
-
-class Checks
-{
-public:
-    bool expect (bool condition, const juce::String& what, const juce::String& detail = {})
-    {
-        std::cout << (condition ? "ok   " : "FAIL ") << what;
-
-        if (! condition && detail.isNotEmpty())
-            std::cout << "\n       " << detail;
-
-        std::cout << std::endl;
-        failures += condition ? 0 : 1;
-        return condition;
-    }
-
-    bool equal (const juce::String& actual, const juce::String& expected, const juce::String& what)
-    {
-        return expect (actual == expected, what, "got      " + actual + "\n       expected " + expected);
-    }
-
-    int failures = 0;
-};
+using namespace editor_harness;
 
 class StudioEndToEnd : private juce::Thread
 {
@@ -94,28 +55,14 @@ private:
         onMessageThread ([this] { closeEditor(); });
         processor->releaseResources();
 
-        std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << " (" << checks.failures << " failed)" << std::endl;
-        const auto result = checks.failures == 0 ? 0 : 1;
-        juce::MessageManager::callAsync ([result]
-        {
-            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
-            juce::JUCEApplicationBase::quit();
-        });
+        checks.finish();
     }
 
     void openEditor()
     {
         editor.reset (processor->createEditor());
-        window = std::make_unique<juce::DocumentWindow> ("Brelvon studio end-to-end", juce::Colours::black, 0);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (40, 40);
-        window->setVisible (true);
-        browser = nullptr;
-
-        for (auto* child : editor->getChildren())
-            if (auto* found = dynamic_cast<juce::WebBrowserComponent*> (child))
-                browser = found;
+        window = showInWindow (*editor, "Brelvon studio end-to-end", juce::Point<int> { 40, 40 });
+        browser = findWebBrowser (*editor);
     }
 
     void closeEditor()
@@ -241,9 +188,7 @@ private:
         const auto y = origin.y + where.fromFirstOccurrenceOf (" ", false, false).getIntValue();
 
         runBlock();
-        juce::ChildProcess click;
-        const bool clicked = click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" })
-                          && click.waitForProcessToFinish (10000);
+        const bool clicked = clickOnScreen ({ x, y }, 10000);
         checks.expect (clicked && where.containsOnly ("0123456789 -"), "xdotool clicks Church Bells", "at " + juce::String (x) + "," + juce::String (y) + " from page point " + where);
 
         bool stored = false;
@@ -370,31 +315,13 @@ private:
     int evaluations = 0;
 };
 
-class StudioEndToEndApplication : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Brelvon studio end-to-end"; }
-    const juce::String getApplicationVersion() override { return pluginVersion; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String&) override
-    {
-        const auto args = getCommandLineParameterArray();
-        run = std::make_unique<StudioEndToEnd> (args[args.indexOf ("--service-pid") + 1].getIntValue(),
-                                                juce::File (args[args.indexOf ("--shots") + 1]));
-    }
-
-    void shutdown() override { run.reset(); }
-
-private:
-    std::unique_ptr<StudioEndToEnd> run;
-};
 }
-
-static juce::JUCEApplicationBase* createApplication() { return new StudioEndToEndApplication(); }
 
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return runApplication (argc, argv, "Brelvon studio end-to-end", [] (const juce::StringArray& args)
+    {
+        return std::make_shared<StudioEndToEnd> (args[args.indexOf ("--service-pid") + 1].getIntValue(),
+                                                 juce::File (args[args.indexOf ("--shots") + 1]));
+    });
 }

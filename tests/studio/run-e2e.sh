@@ -4,6 +4,7 @@
 # X server the caller provides).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/webview-run.sh"
 program=$1 version=$2 shots=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brelvon-studio-e2e.XXXXXX")
@@ -25,5 +26,5 @@ status=0
 setsid timeout 300 "$program" --service-pid "$service_pid" --shots "$shots" &
 group=$!
 wait "$group" || status=$?
-kill -KILL -- "-$group" 2>/dev/null || true
+stop_group "$group" KILL
 exit "$status"

@@ -17,6 +17,7 @@
 #include "editor/WebViewFallback.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/DataFolder.h"
+#include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -25,42 +26,12 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <functional>
-#include <iostream>
 #include <optional>
 
 namespace
 {
+using namespace editor_harness;
 using Failure = juce::WebBrowserComponent::WebViewFailure;
-
-void onMessageThread (std::function<void()> function)
-{
-    juce::WaitableEvent finished;
-    juce::MessageManager::callAsync ([&] { function(); finished.signal(); });
-    finished.wait();
-}
-
-class Checks
-{
-public:
-    void expect (bool condition, const juce::String& what, const juce::String& detail = {})
-    {
-        std::cout << (condition ? "ok   " : "FAIL ") << what;
-
-        if (! condition && detail.isNotEmpty())
-            std::cout << "\n       " << detail;
-
-        std::cout << std::endl;
-        failures += condition ? 0 : 1;
-    }
-
-    void equal (const juce::String& actual, const juce::String& expected, const juce::String& what)
-    {
-        expect (actual == expected, what, "got      " + actual + "\n       expected " + expected);
-    }
-
-    int failures = 0;
-};
 
 // The files in /proc report a size of 0, so juce::File cannot read them; the
 // zero bytes between command-line arguments become spaces.
@@ -144,13 +115,7 @@ private:
         onMessageThread ([&] { untouched = sigpipeIsUntouched(); });
         checks.expect (untouched, "SIGPIPE keeps its default action and is not blocked on the message thread");
 
-        std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << " (" << checks.failures << " failed)" << std::endl;
-        const auto result = checks.failures == 0 ? 0 : 1;
-        juce::MessageManager::callAsync ([result]
-        {
-            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
-            juce::JUCEApplicationBase::quit();
-        });
+        checks.finish();
     }
 
     void openAndCloseTwentyTimes (Failure expected)
@@ -253,11 +218,7 @@ private:
     {
         editor.reset (processor->createEditor());
 
-        window = std::make_unique<juce::DocumentWindow> ("Brelvon fallback", juce::Colours::black, 0);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (20, 20);
-        window->setVisible (true);
+        window = showInWindow (*editor, "Brelvon fallback", juce::Point<int> { 20, 20 });
 
         openedSize = { editor->getWidth(), editor->getHeight() };
     }
@@ -298,8 +259,6 @@ private:
         return std::nullopt;
     }
 
-    static juce::String sizeText (std::pair<int, int> size) { return juce::String (size.first) + " " + juce::String (size.second); }
-
     const bool displayReached;
     const juce::String mode;
     const int port;
@@ -313,16 +272,12 @@ private:
     std::pair<int, int> openedSize;
 };
 
-class FallbackTestApplication : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Brelvon fallback test"; }
-    const juce::String getApplicationVersion() override { return pluginVersion; }
-    bool moreThanOneInstanceAllowed() override { return true; }
+}
 
-    void initialise (const juce::String&) override
+int main (int argc, char* argv[])
+{
+    return runApplication (argc, argv, "Brelvon fallback test", [] (const juce::StringArray& args)
     {
-        const auto args = getCommandLineParameterArray();
         const auto mode = args[args.indexOf ("--mode") + 1];
         const auto screenshotIndex = args.indexOf ("--screenshot");
 
@@ -333,23 +288,9 @@ public:
         if (mode == "no-display")
             setenv ("DISPLAY", ":4099", 1);
 
-        run = std::make_unique<FallbackTest> (mode,
-                                              args[args.indexOf ("--port") + 1].getIntValue(),
-                                              screenshotIndex >= 0 ? juce::File (args[screenshotIndex + 1]) : juce::File(),
-                                              displayReached);
-    }
-
-    void shutdown() override { run.reset(); }
-
-private:
-    std::unique_ptr<FallbackTest> run;
-};
-}
-
-static juce::JUCEApplicationBase* createApplication() { return new FallbackTestApplication(); }
-
-int main (int argc, char* argv[])
-{
-    juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+        return std::make_shared<FallbackTest> (mode,
+                                               args[args.indexOf ("--port") + 1].getIntValue(),
+                                               screenshotIndex >= 0 ? juce::File (args[screenshotIndex + 1]) : juce::File(),
+                                               displayReached);
+    });
 }

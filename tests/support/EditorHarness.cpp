@@ -1,0 +1,224 @@
+#include "tests/support/EditorHarness.h"
+
+#include "editor/AppAddress.h"
+
+#include <iostream>
+
+namespace editor_harness
+{
+juce::String describe (const juce::MidiBuffer& buffer)
+{
+    juce::StringArray parts;
+
+    for (const auto metadata : buffer)
+        parts.add (juce::String::toHexString (metadata.data, metadata.numBytes, 0) + "@" + juce::String (metadata.samplePosition));
+
+    return parts.joinIntoString (" | ");
+}
+
+juce::String json (const juce::var& value)
+{
+    return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
+}
+
+juce::String json (const char* text)
+{
+    return json (juce::JSON::parse (juce::String::fromUTF8 (text)));
+}
+
+juce::String sizeText (std::pair<int, int> size)
+{
+    return juce::String (size.first) + " " + juce::String (size.second);
+}
+
+void onMessageThread (std::function<void()> function, int timeoutMs)
+{
+    juce::WaitableEvent finished;
+    juce::MessageManager::callAsync ([&] { function(); finished.signal(); });
+    finished.wait (timeoutMs);
+}
+
+bool Checks::expect (bool condition, const juce::String& what, const juce::String& detail)
+{
+    std::cout << (condition ? "ok   " : "FAIL ") << what;
+
+    if (! condition && detail.isNotEmpty())
+        std::cout << "\n       " << detail;
+
+    std::cout << std::endl;
+    failures += condition ? 0 : 1;
+    return condition;
+}
+
+bool Checks::equal (const juce::String& actual, const juce::String& expected, const juce::String& what)
+{
+    return expect (actual == expected, what, "got      " + actual + "\n       expected " + expected);
+}
+
+void Checks::finish() const
+{
+    std::cout << (failures == 0 ? "PASS" : "FAIL") << " (" << failures << " failed)" << std::endl;
+    const auto result = failures == 0 ? 0 : 1;
+    juce::MessageManager::callAsync ([result]
+    {
+        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (result);
+        juce::JUCEApplicationBase::quit();
+    });
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setBpm (bpm.load());
+    info.setIsPlaying (playing.load());
+    info.setPpqPosition (ppq);
+    return info;
+}
+
+AudioThread::AudioThread (BrelvonProcessor& p) : juce::Thread ("e2e audio"), processor (p)
+{
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (sampleRate, blockSize);
+    startThread();
+}
+
+AudioThread::~AudioThread()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        signalThreadShouldExit();
+    }
+    wake.notify_all();
+    stopThread (5000);
+    processor.releaseResources();
+}
+
+std::vector<juce::MidiBuffer> AudioThread::runBlocks (int count, const juce::MidiBuffer& incoming)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    pendingIncoming = incoming;
+    outputs.clear();
+    requested = count;
+    wake.notify_all();
+    done.wait (guard, [this] { return requested == 0; });
+    return outputs;
+}
+
+void AudioThread::run()
+{
+    juce::AudioBuffer<float> audio (2, blockSize);
+
+    for (;;)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        wake.wait (guard, [this] { return threadShouldExit() || requested > 0; });
+
+        if (threadShouldExit())
+            return;
+
+        while (requested > 0)
+        {
+            juce::MidiBuffer midi;
+            midi.swapWith (pendingIncoming);
+            processor.processBlock (audio, midi);
+            outputs.push_back (midi);
+
+            if (playHead.playing.load())
+                playHead.ppq += blockSize / sampleRate * playHead.bpm.load() / 60.0;
+
+            --requested;
+        }
+
+        done.notify_all();
+    }
+}
+
+std::unique_ptr<juce::DocumentWindow> showInWindow (juce::AudioProcessorEditor& editor, const juce::String& title,
+                                                    std::optional<juce::Point<int>> topLeft)
+{
+    auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (&editor, true);
+
+    if (topLeft)
+        window->setTopLeftPosition (*topLeft);
+
+    window->setVisible (true);
+    return window;
+}
+
+juce::WebBrowserComponent* findWebBrowser (juce::AudioProcessorEditor& editor)
+{
+    juce::WebBrowserComponent* browser = nullptr;
+
+    for (auto* child : editor.getChildren())
+        if (auto* found = dynamic_cast<juce::WebBrowserComponent*> (child))
+            browser = found;
+
+    return browser;
+}
+
+std::optional<juce::var> evaluate (juce::WebBrowserComponent* const& browser, const juce::String& script)
+{
+    std::optional<juce::var> result;
+    juce::WaitableEvent finished;
+
+    juce::MessageManager::callAsync ([&]
+    {
+        if (browser == nullptr)
+        {
+            finished.signal();
+            return;
+        }
+
+        browser->evaluateJavascript (script, [&] (juce::WebBrowserComponent::EvaluationResult r)
+        {
+            if (const auto* value = r.getResult())
+                result = *value;
+
+            finished.signal();
+        });
+    });
+
+    finished.wait (5000);
+    return result;
+}
+
+bool clickOnScreen (juce::Point<int> where, int timeoutMs)
+{
+    juce::ChildProcess click;
+    return click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (where.x), juce::String (where.y), "click", "1" })
+        && click.waitForProcessToFinish (timeoutMs);
+}
+
+namespace
+{
+juce::String applicationName;
+std::function<std::shared_ptr<void> (const juce::StringArray&)> startRun;
+
+class HarnessApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return applicationName; }
+    const juce::String getApplicationVersion() override { return pluginVersion; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override { run = startRun (getCommandLineParameterArray()); }
+    void shutdown() override { run.reset(); }
+
+private:
+    std::shared_ptr<void> run;
+};
+
+juce::JUCEApplicationBase* createApplication() { return new HarnessApplication(); }
+} // namespace
+
+int runApplication (int argc, char* argv[], const juce::String& name,
+                    std::function<std::shared_ptr<void> (const juce::StringArray&)> start)
+{
+    applicationName = name;
+    startRun = std::move (start);
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
+} // namespace editor_harness
