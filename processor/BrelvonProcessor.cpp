@@ -2,8 +2,25 @@
 
 #include "editor/BrelvonEditor.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 namespace
 {
+// Flush-to-zero and denormals-are-zero for the block, as juce::ScopedNoDenormals
+// does, but inline: the block is short enough for the calls to show.
+struct InlineNoDenormals
+{
+   #if JUCE_USE_SSE_INTRINSICS
+    InlineNoDenormals() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
+    ~InlineNoDenormals() noexcept { _mm_setcsr (saved); }
+    unsigned int saved;
+   #else
+    const InlineNoDenormals noDenormals;
+   #endif
+};
+
 int limitChannel (int channel)
 {
     return juce::jlimit (1, 16, channel);
@@ -58,7 +75,7 @@ void BrelvonProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const InlineNoDenormals noDenormals;
     audio.clear();
 
     double bpm = transportBpm.load();
