@@ -11,10 +11,10 @@ set(BRELVON_TEST_HOME_ROOT "${CMAKE_BINARY_DIR}/test-homes")
 include(SharedCode)
 include(Vst3Hosting)
 
-# brelvon_add_gtest(NAME source...): a GoogleTest program, registered as one
-# ctest test with its own HOME.
+# brelvon_add_gtest(NAME source...): a GoogleTest program with the one shared
+# test main, registered as one ctest test with its own HOME.
 function(brelvon_add_gtest name)
-    add_executable(${name} ${ARGN})
+    add_executable(${name} "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp" ${ARGN})
     brelvon_use_shared_code(${name})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
     brelvon_register_test(${name} COMMAND $<TARGET_FILE:${name}>)

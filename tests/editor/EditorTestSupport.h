@@ -1,6 +1,7 @@
 #pragma once
 
 #include "port/MidiOutputSystem.h"
+#include "tests/support/NoMidiPorts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,9 +20,3 @@ inline std::string normalisedJson (const char* text)
     return toJson (juce::JSON::parse (text));
 }
 
-// A system without MIDI ports, as on a machine without devices.
-struct NoPorts : MidiOutputSystem
-{
-    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return {}; }
-    std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return {}; }
-};

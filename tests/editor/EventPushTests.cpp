@@ -107,7 +107,7 @@ protected:
     };
 
     ScriptedPlayHead playHead;
-    BrelvonProcessor processor { std::make_unique<NoPorts>() };
+    BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
     juce::AudioBuffer<float> audio { 2, 512 };
 };
 }

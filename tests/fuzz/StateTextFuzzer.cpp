@@ -2,16 +2,11 @@
 // processor must go on writing a valid text with exactly its five members,
 // and what it writes must load back with its tone and page string intact.
 #include "FuzzSupport.h"
+#include "tests/support/NoMidiPorts.h"
 #include "processor/BrelvonProcessor.h"
 
 namespace
 {
-struct NoPorts : MidiOutputSystem
-{
-    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return {}; }
-    std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return {}; }
-};
-
 juce::String stateOf (BrelvonProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -59,19 +54,19 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    BrelvonProcessor first (std::make_unique<NoPorts>());
+    BrelvonProcessor first (std::make_unique<NoMidiPorts>());
     first.setStateInformation (data, (int) size);
     const auto written = stateOf (first);
     checkWrittenState (written, Fuzz::wellFormedText (data, size));
 
     // A state the processor wrote loads back to a state that stays the same
     // from then on (the first load may still limit a stored size of 0).
-    BrelvonProcessor second (std::make_unique<NoPorts>());
+    BrelvonProcessor second (std::make_unique<NoMidiPorts>());
     second.setStateInformation (written.toRawUTF8(), (int) written.getNumBytesAsUTF8());
     const auto rewritten = stateOf (second);
     checkWrittenState (rewritten, written);
 
-    BrelvonProcessor third (std::make_unique<NoPorts>());
+    BrelvonProcessor third (std::make_unique<NoMidiPorts>());
     third.setStateInformation (rewritten.toRawUTF8(), (int) rewritten.getNumBytesAsUTF8());
     Fuzz::require (stateOf (third) == rewritten, "a reloaded state loads back to the same text",
                    "first: " + written + "\nsecond: " + rewritten + "\nthird: " + stateOf (third));

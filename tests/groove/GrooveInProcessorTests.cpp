@@ -1,4 +1,5 @@
 #include "GrooveTestSupport.h"
+#include "tests/support/NoMidiPorts.h"
 
 #include "processor/BrelvonProcessor.h"
 
@@ -6,12 +7,6 @@
 
 namespace
 {
-struct NoPorts final : MidiOutputSystem
-{
-    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return {}; }
-    std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return {}; }
-};
-
 struct Host final : juce::AudioPlayHead
 {
     bool playing = false;
@@ -43,7 +38,7 @@ struct GrooveRig
         return toNotes (midi);
     }
 
-    BrelvonProcessor processor { std::make_unique<NoPorts>() };
+    BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
     Host host;
     juce::AudioBuffer<float> audio { 2, 480 };
 };

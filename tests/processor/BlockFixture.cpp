@@ -1,16 +1,7 @@
 #include "BlockFixture.h"
+#include "tests/support/NoMidiPorts.h"
 
 #include <sstream>
-
-namespace
-{
-// An output system with no ports at all, as on a machine without MIDI devices.
-struct NoPorts : MidiOutputSystem
-{
-    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return {}; }
-    std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return {}; }
-};
-} // namespace
 
 std::vector<TimedBytes> toTimedBytes (const juce::MidiBuffer& buffer)
 {
@@ -43,7 +34,7 @@ std::string describe (const std::vector<TimedBytes>& messages)
 }
 
 ProcessorFixture::ProcessorFixture()
-    : processor (std::make_unique<NoPorts>())
+    : processor (std::make_unique<NoMidiPorts>())
 {
 }
 

@@ -4,6 +4,7 @@
 // raw messages and takes the editor's events. Nothing may crash, memory must
 // stay bounded, and every selected tone must reach the host complete.
 #include "processor/BrelvonProcessor.h"
+#include "tests/support/ResidentMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ namespace
 constexpr int totalBlocks = 1000000;
 constexpr int blockSize = 64;
 constexpr double sampleRate = 48000.0;
-
-long residentKilobytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
-}
 
 // Ports that only count what reaches them, so the run itself keeps no record
 // that grows with its length.

@@ -7,6 +7,8 @@
 //
 //     brelvon_editor_cycles [CYCLES]
 #include "processor/BrelvonProcessor.h"
+#include "tests/support/ResidentMemory.h"
+#include "tests/support/NoMidiPorts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,22 +21,6 @@
 namespace
 {
 constexpr long allowedGrowthKb = 256 * 1024;
-
-long residentKilobytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
-}
-
-struct NoPorts final : MidiOutputSystem
-{
-    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return {}; }
-    std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return {}; }
-};
 
 // Blocks of 64 samples at about their real rate, each with a few notes or controllers.
 class AudioThread
@@ -127,7 +113,7 @@ private:
     }
 
     const int cycles;
-    BrelvonProcessor processor { std::make_unique<NoPorts>() };
+    BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
     std::unique_ptr<AudioThread> audio;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
