@@ -2,8 +2,6 @@
 
 #include "processor/DataFolder.h"
 
-#include <cstdlib>
-
 namespace WindowSize
 {
 juce::File sizeFile()
@@ -19,7 +17,9 @@ std::optional<EditorSize> parseSizeText (const juce::String& text)
     if (tokens.size() != 2)
         return std::nullopt;
 
-    const EditorSize size { std::atoi (tokens[0].toRawUTF8()), std::atoi (tokens[1].toRawUTF8()) };
+    // getIntValue reads as atoi does, and limits a number beyond the int range
+    // (where atoi is undefined) to that range.
+    const EditorSize size { tokens[0].getIntValue(), tokens[1].getIntValue() };
 
     if (size.width < minimumWidth || size.height < minimumHeight)
         return std::nullopt;

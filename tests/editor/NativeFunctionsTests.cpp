@@ -30,6 +30,8 @@ TEST (NativeFunctions, SendMidiTakesOneToThreeBytesEachLimitedToAByte)
         { { array ({ 0xC0, 5 }) },                 { 0xC0, 5 },       "two bytes" },
         { { array ({ 0x90, 1.0e20, -1.0e20 }) },   { 0x90, 255, 0 },  "huge doubles" },
         { { array ({ "176", true, 7 }) },          { 176, 1, 7 },     "text and bool converted" },
+        { { juce::JSON::parse ("[144, 99999999999999999999, 1e99999999999]") }, { 0x90, 255, 255 },
+          "an integer literal beyond int64 and an exponent beyond a double's" },
         { { array ({ 144, 60, 100 }), "extra" },   { 0x90, 60, 100 }, "extra arguments ignored" },
         { { array ({}) },                          {},                "empty array" },
         { { array ({ 144, 60, 100, 1 }) },         {},                "four elements" },

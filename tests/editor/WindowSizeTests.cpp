@@ -37,6 +37,8 @@ const SizeTextCase sizeTextCases[] = {
     { "px800 600",        std::nullopt },
     { "-800 600",         std::nullopt },
     { "800\t600",         std::nullopt },  // only blanks split
+    { "4294967676 700",   EditorSize { 2147483647, 700 } },  // beyond int: limited, not wrapped to 380
+    { "800 -4294966876",  std::nullopt },
 };
 }
 

@@ -11,6 +11,7 @@
 #include "editor/AppAddress.h"
 #include "editor/NativeFunctions.h"
 #include "processor/BrelvonProcessor.h"
+#include "processor/VarNumbers.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <vector>
@@ -59,8 +60,9 @@ juce::var throughThePage (const juce::var& result, const char* function)
 
 std::vector<Bytes> expectedToneMessages (const juce::var& tone)
 {
-    const int msb = tone.getProperty ("msb", -1), lsb = tone.getProperty ("lsb", -1);
-    const int program = tone.getProperty ("pc", -1), ch = tone.getProperty ("ch", 1);
+    // toInt: a page may send numbers far beyond int, which var's own conversion cannot take.
+    const int msb = toInt (tone.getProperty ("msb", -1)), lsb = toInt (tone.getProperty ("lsb", -1));
+    const int program = toInt (tone.getProperty ("pc", -1)), ch = toInt (tone.getProperty ("ch", 1));
     const int status = ch < 1 ? 0 : (ch > 16 ? 15 : ch - 1);
 
     std::vector<Bytes> messages;

@@ -36,8 +36,8 @@ void checkWrittenState (const juce::String& text, const juce::String& loaded)
     Fuzz::require (tone.isVoid() || tone.isObject(), "\"tone\" is null or an object", detail);
     Fuzz::require (members.getValueAt (1).isString(), "\"ui\" is a string", detail);
 
-    const int w = members.getValueAt (2), h = members.getValueAt (3);
     Fuzz::require (members.getValueAt (2).isInt() && members.getValueAt (3).isInt(), "the size is in integers", detail);
+    const int w = members.getValueAt (2), h = members.getValueAt (3);
     Fuzz::require (w == 0 || (w >= 360 && w <= 3000), "\"w\" is 0 or within 360..3000", detail);
     Fuzz::require (h == 0 || (h >= 420 && h <= 2000), "\"h\" is 0 or within 420..2000", detail);
     Fuzz::require ((w == 0) == (h == 0), "the size is stored whole or not at all", detail);

@@ -6,9 +6,9 @@
 
 namespace
 {
-// C's atoi reading of a token, when its digits fit an int: leading white
-// space, an optional sign, then decimal digits up to the first other character.
-std::optional<int> readLikeAtoi (const juce::String& token)
+// C's atoi reading of a token, limited to the int range: leading white space,
+// an optional sign, then decimal digits up to the first other character.
+int readLikeAtoi (const juce::String& token)
 {
     const char* p = token.toRawUTF8();
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -17,13 +17,10 @@ std::optional<int> readLikeAtoi (const juce::String& token)
     if (*p == '-' || *p == '+')
         ++p;
     juce::int64 value = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
-        if (digits < 12)
-            value = value * 10 + (*p - '0');
-    if (digits > 9)
-        return std::nullopt;
-    return (int) (negative ? -value : value);
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min<juce::int64> (value * 10 + (*p - '0'), (juce::int64) 1 << 40);
+    return (int) std::clamp<juce::int64> (negative ? -value : value, std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max());
 }
 } // namespace
 
@@ -56,13 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (tokens.size() == 2)
     {
         const auto width = readLikeAtoi (tokens[0]), height = readLikeAtoi (tokens[1]);
-        if (width.has_value() && height.has_value())
-        {
-            const bool usable = *width >= WindowSize::minimumWidth && *height >= WindowSize::minimumHeight;
-            Fuzz::require (parsed.has_value() == usable, "a size is read exactly when both numbers are usable", detail);
-            if (usable)
-                Fuzz::require (parsed->width == *width && parsed->height == *height, "the numbers are read like atoi", detail);
-        }
+        const bool usable = width >= WindowSize::minimumWidth && height >= WindowSize::minimumHeight;
+        Fuzz::require (parsed.has_value() == usable, "a size is read exactly when both numbers are usable", detail);
+        if (usable)
+            Fuzz::require (parsed->width == width && parsed->height == height, "the numbers are read like atoi", detail);
     }
     else
     {

@@ -29,6 +29,8 @@ TEST (ToneSelection, TheNextBlockBeginsWithTheTonesBankSelectAndProgramChange)
         { R"({"name": "Grand", "id": "gm-1"})", {} },
         { R"({"pc": "7", "ch": "2"})", { { { 0xC1, 7 }, 0 } } },
         { R"({"msb": 1e300, "pc": -1e300, "ch": 1e12})", { { { 0xBF, 0, 127 }, 0 } } },
+        { R"({"msb": 99999999999999999999, "pc": "4294967301", "ch": 1e15099999999})",
+          { { { 0xBF, 0, 127 }, 0 }, { { 0xCF, 127 }, 0 } } },
     };
 
     for (const auto& c : cases)
