@@ -30,10 +30,9 @@ export CCACHE_DIR=$cache/ccache CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 mkdir -p "$build" "$CCACHE_DIR"
 
-# Every report stops the program (halt_on_error); only the two checks that
-# tests/fuzz/ubsan.supp holds back known faults of are built recoverable.
+# Every report stops the program: no check is built recoverable.
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
-flags+=" -fsanitize-recover=float-cast-overflow,signed-integer-overflow -fno-omit-frame-pointer -g"
+flags+=" -fno-omit-frame-pointer -g"
 gen=()
 [ -f "$build/CMakeCache.txt" ] || gen=(-G Ninja)
 echo "-- configure $build"
