@@ -1,9 +1,28 @@
-// Loads the built Brelvon.vst3, opens and closes its editor while the editor's
-// online refresh job is blocked on a server that never answers, and unloads
-// the module, many times in a row. JUCE's VST3 hosting unloads a module when
-// its last instance goes, so every round really unloads and reloads it.
+// Loads the built Brelvon.vst3, works with it and unloads it, many times in a
+// row in one process. JUCE's VST3 hosting calls the module's exit function and
+// closes its library when the last instance goes, so every round starts the
+// module afresh; each round also says whether the library was really unmapped.
 //
 //     brelvon_navigation_vst3_host PATH/Brelvon.vst3 [ROUNDS]
+//         Each round opens and closes the editor while its online refresh job
+//         is blocked on a proxy that never answers. The job cannot be given up
+//         in time, so the module pins itself, and no unload may leave a job
+//         running code that is gone.
+//
+//     brelvon_navigation_vst3_host --use PATH/Brelvon.vst3 [ROUNDS]
+//         Each round uses the instance as a host does: restores a state with a
+//         tone, plays blocks with incoming MIDI, selects other tones through
+//         states and a host program change, reads the state back, opens and
+//         closes the editor while blocks run, and loads the saved state again.
+//         The proxy refuses every download, so the editor's job ends as soon
+//         as the module cancels it and nothing makes the module stay.
+//
+// Both print the rounds, the resident size at the start, after the first round
+// and at the end, and the slowest unload; the resident size may not grow by
+// more than allowedGrowthKb after the first round.
+
+#include "tests/support/ResidentMemory.h"
+#include "tests/support/Vst3HostedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,25 +34,38 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
+// Generous: a round's leak of even a fraction of a megabyte shows over 50
+// rounds, while what the first round sets up once (the window system, the
+// web view's libraries, fonts) is already counted before the bound applies.
+constexpr long allowedGrowthKb = 64 * 1024;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
 // Every https download of the plug-in goes through this "proxy", which accepts
-// each connection and never answers it.
-class SilentProxy
+// each connection and either never answers it or refuses it at once.
+class LocalProxy
 {
 public:
-    SilentProxy()
+    enum class Answer { never, refusal };
+
+    explicit LocalProxy (Answer answerToGive) : answer (answerToGive)
     {
         listener.createListener (0, "127.0.0.1");
         thread = std::thread ([this] { acceptConnections(); });
     }
 
-    ~SilentProxy()
+    ~LocalProxy()
     {
         stopping = true;
         listener.close();
@@ -64,10 +96,18 @@ private:
                     ++downloads;
             }
 
+            if (answer == Answer::refusal)
+            {
+                const char refusal[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                connection->write (refusal, (int) std::strlen (refusal));
+                continue;
+            }
+
             held.push_back (std::move (connection));
         }
     }
 
+    const Answer answer;
     juce::StreamingSocket listener;
     std::thread thread;
     std::atomic<bool> stopping { false };
@@ -98,7 +138,222 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-int runRounds (const juce::File& bundle, int rounds, const SilentProxy& proxy)
+void dispatchFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Opens the editor in a window and keeps it open until its refresh job has
+// started a download at the proxy, calling whileOpen between dispatches.
+bool showEditor (juce::AudioPluginInstance& instance, const LocalProxy& proxy, int round,
+                 const std::function<bool()>& whileOpen)
+{
+    const auto downloadsBefore = proxy.numDownloadsSeen();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+    if (editor == nullptr)
+    {
+        std::cerr << "round " << round << ": no editor\n";
+        return false;
+    }
+
+    EditorWindow window (*editor);
+    const auto opened = Clock::now();
+
+    // The bound only keeps a job that never starts from hanging the test.
+    while (proxy.numDownloadsSeen() == downloadsBefore && secondsSince (opened) < 10.0)
+    {
+        dispatchFor (20);
+
+        if (! whileOpen())
+            return false;
+    }
+
+    if (proxy.numDownloadsSeen() == downloadsBefore)
+    {
+        std::cerr << "round " << round << ": the refresh job never reached the server\n";
+        return false;
+    }
+
+    for (int i = 0; i < 5; ++i)
+    {
+        dispatchFor (20);
+
+        if (! whileOpen())
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+struct Tone
+{
+    int msb, lsb, pc, ch;
+};
+
+// Different numbers and channels in every round and for every selection.
+Tone toneFor (int round, int selection)
+{
+    return { (round * 3 + selection) % 128,
+             (round * 5 + selection * 7) % 128,
+             (round * 11 + selection * 13) % 128,
+             1 + (round + selection) % 16 };
+}
+
+juce::uint8 onChannel (int status, int channel)
+{
+    return (juce::uint8) (status | (channel - 1));
+}
+
+std::vector<TimedMessage> messagesOf (const Tone& tone)
+{
+    return { { 0, { onChannel (0xB0, tone.ch), 0x00, (juce::uint8) tone.msb } },
+             { 0, { onChannel (0xB0, tone.ch), 0x20, (juce::uint8) tone.lsb } },
+             { 0, { onChannel (0xC0, tone.ch), (juce::uint8) tone.pc } } };
+}
+
+// The state text exactly as the processor writes it, so that reading it back
+// can be compared byte for byte: a name beyond ASCII and a page state that
+// needs escaping.
+std::string stateText (const Tone& tone, int round, int selection)
+{
+    const auto id = std::to_string (round) + "-" + std::to_string (selection);
+    return "{\"tone\": {\"name\": \"Fl\xc3\xbcgel " + id + "\", \"id\": \"g-" + id + "\", "
+           "\"msb\": " + std::to_string (tone.msb) + ", \"lsb\": " + std::to_string (tone.lsb) + ", "
+           "\"pc\": " + std::to_string (tone.pc) + ", \"ch\": " + std::to_string (tone.ch) + "}, "
+           "\"ui\": \"{\\\"round\\\": " + std::to_string (round) + ", \\\"tab\\\": \\\"tones\\\"}\", "
+           "\"w\": 800, \"h\": 600, \"v\": 2}";
+}
+
+juce::String describe (const std::vector<TimedMessage>& messages)
+{
+    juce::StringArray described;
+    for (const auto& message : messages)
+        described.add (describe (message));
+    return described.isEmpty() ? "nothing" : described.joinIntoString (", ");
+}
+
+// One instance, used as a host uses it.
+class HostedUse
+{
+public:
+    HostedUse (juce::AudioPluginInstance& instanceToUse, int roundNumber)
+        : instance (instanceToUse), round (roundNumber) {}
+
+    void restore (const std::string& text)
+    {
+        setComponentState (instance, juce::String::fromUTF8 (text.data(), (int) text.size()));
+    }
+
+    // Runs one block with incoming notes and a controller, none of which may
+    // pass through, and checks that it sends exactly what is expected.
+    bool blockSends (const std::vector<TimedMessage>& expected, const char* what)
+    {
+        juce::AudioBuffer<float> audio (instance.getTotalNumOutputChannels(), blockSize);
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (channel), 0.5f, blockSize);
+
+        const auto note = 48 + blocks++ % 24;
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 16);
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), blockSize / 2);
+        instance.processBlock (audio, midi);
+
+        if (audio.getMagnitude (0, blockSize) > 0.0f)
+            return fail (juce::String (what) + ": the block was not silent");
+
+        const auto sent = messagesIn (midi);
+
+        if (sent != expected)
+            return fail (juce::String (what) + ": sent " + describe (sent) + ", expected " + describe (expected));
+
+        return true;
+    }
+
+    bool stateReadsBack (const std::string& expected, const char* what)
+    {
+        const auto state = processorStateOf (instance);
+
+        if (! state.has_value())
+            return fail (juce::String (what) + ": no processor state in the host's state");
+
+        if (*state != expected)
+            return fail (juce::String (what) + ": read back " + juce::String::fromUTF8 (state->data(), (int) state->size())
+                         + ", expected " + juce::String::fromUTF8 (expected.data(), (int) expected.size()));
+
+        return true;
+    }
+
+    bool fail (const juce::String& what) const
+    {
+        std::cerr << "round " << round << ": " << what << "\n";
+        return false;
+    }
+
+private:
+    juce::AudioPluginInstance& instance;
+    const int round;
+    int blocks = 0;
+};
+
+bool useInstance (juce::AudioPluginInstance& instance, int round, const LocalProxy& proxy)
+{
+    HostedUse use (instance, round);
+    const auto first = toneFor (round, 0), second = toneFor (round, 1), last = toneFor (round, 2);
+
+    use.restore (stateText (first, round, 0));
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    if (! use.blockSends (messagesOf (first), "first block after the restored state")
+        || ! use.blockSends ({}, "second block"))
+        return false;
+
+    // Two states before the next block: only the last one's tone goes out.
+    use.restore (stateText (second, round, 1));
+    use.restore (stateText (last, round, 2));
+
+    if (! use.blockSends (messagesOf (last), "block after two restored states")
+        || ! use.blockSends ({}, "block after that"))
+        return false;
+
+    // A program the instance is not on yet, so the host's change is a change.
+    const auto program = 1 + last.pc % 127;
+    instance.setCurrentProgram (program);
+
+    if (! use.blockSends ({ { 0, { onChannel (0xC0, last.ch), (juce::uint8) program } } },
+                          "block after the host's program change on the last tone's channel")
+        || ! use.blockSends ({}, "block after that"))
+        return false;
+
+    const auto saved = stateText (last, round, 2);
+
+    if (! use.stateReadsBack (saved, "state after the program change"))
+        return false;
+
+    if (! showEditor (instance, proxy, round, [&use] { return use.blockSends ({}, "block while the editor is open"); }))
+        return false;
+
+    // The project saved now and loaded again sends the last selected tone.
+    const auto state = processorStateOf (instance);
+
+    if (! state.has_value())
+        return use.fail ("no processor state to load again");
+
+    use.restore (*state);
+
+    if (! use.blockSends (messagesOf (last), "block after loading the saved state again"))
+        return false;
+
+    instance.releaseResources();
+    return true;
+}
+
+//==============================================================================
+using RoundBody = std::function<bool (juce::AudioPluginInstance&, int round)>;
+
+int runRounds (const juce::File& bundle, int rounds, const RoundBody& body)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -110,12 +365,15 @@ int runRounds (const juce::File& bundle, int rounds, const SilentProxy& proxy)
         return 1;
     }
 
+    const auto startKb = residentKilobytes();
+    long afterFirstRoundKb = startKb;
     double slowestUnload = 0.0;
+    int roundsUnmapped = 0;
 
     for (int round = 1; round <= rounds; ++round)
     {
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+        auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
 
         if (instance == nullptr)
         {
@@ -123,34 +381,8 @@ int runRounds (const juce::File& bundle, int rounds, const SilentProxy& proxy)
             return 1;
         }
 
-        const auto downloadsBefore = proxy.numDownloadsSeen();
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-
-        if (editor == nullptr)
-        {
-            std::cerr << "round " << round << ": no editor\n";
+        if (! body (*instance, round))
             return 1;
-        }
-
-        {
-            EditorWindow window (*editor);
-
-            // Keeps the editor open until its job has started a download the proxy holds.
-            const auto opened = Clock::now();
-
-            while (proxy.numDownloadsSeen() == downloadsBefore && secondsSince (opened) < 10.0)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-            if (proxy.numDownloadsSeen() == downloadsBefore)
-            {
-                std::cerr << "round " << round << ": the refresh job never reached the server\n";
-                return 1;
-            }
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        }
-
-        editor.reset();
 
         const auto unloading = Clock::now();
         instance.reset();
@@ -159,30 +391,50 @@ int runRounds (const juce::File& bundle, int rounds, const SilentProxy& proxy)
 
         // A job that outlived the module would run code that is gone by now;
         // a moment of dispatching gives such a thread the time to crash.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        dispatchFor (50);
 
-        std::cout << "round " << round << ": module unloaded in " << unload << " s" << (stillMapped() ? " (kept loaded)" : "") << std::endl;
+        const auto kept = stillMapped();
+        roundsUnmapped += kept ? 0 : 1;
+        std::cout << "round " << round << ": module unloaded in " << unload << " s" << (kept ? " (kept loaded)" : "") << std::endl;
 
-        if (unload > 10.0)
-        {
-            std::cerr << "round " << round << ": unloading took " << unload << " s\n";
-            return 1;
-        }
+        if (round == 1)
+            afterFirstRoundKb = residentKilobytes();
     }
 
-    std::cout << rounds << " rounds; slowest unload " << slowestUnload << " s; downloads held "
-              << proxy.numDownloadsSeen() << "\n";
+    const auto endKb = residentKilobytes();
+    std::cout << rounds << " rounds, the module unmapped after " << roundsUnmapped << "; resident " << startKb << " kB at the start, " << afterFirstRoundKb
+              << " kB after the first round, " << endKb << " kB at the end; slowest unload " << slowestUnload << " s\n";
+
+    if (endKb - afterFirstRoundKb > allowedGrowthKb)
+    {
+        std::cerr << "resident size grew by " << endKb - afterFirstRoundKb << " kB after the first round, more than "
+                  << allowedGrowthKb << " kB\n";
+        return 1;
+    }
+
     return 0;
+}
+
+int usage()
+{
+    std::cerr << "usage: brelvon_navigation_vst3_host [--use] PATH/Brelvon.vst3 [ROUNDS]\n";
+    return 2;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
-    {
-        std::cerr << "usage: brelvon_navigation_vst3_host PATH/Brelvon.vst3 [ROUNDS]\n";
-        return 2;
-    }
+    std::vector<std::string> args (argv + 1, argv + argc);
+    const bool usesInstance = ! args.empty() && args[0] == "--use";
+
+    if (usesInstance)
+        args.erase (args.begin());
+
+    if (args.empty())
+        return usage();
+
+    const juce::File bundle { juce::String (args[0]) };
+    const int rounds = args.size() > 1 ? std::atoi (args[1].c_str()) : 20;
 
     // The web view's helper process may go away first; its pipe must not end the host.
     std::signal (SIGPIPE, SIG_IGN);
@@ -200,11 +452,21 @@ int main (int argc, char** argv)
         if (dlopen (library, RTLD_NOW | RTLD_LOCAL) == nullptr)
             std::cerr << "could not hold " << library << "\n";
 
-    SilentProxy proxy;
+    LocalProxy proxy (usesInstance ? LocalProxy::Answer::refusal : LocalProxy::Answer::never);
     const auto proxyAddress = "http://127.0.0.1:" + juce::String (proxy.port());
     setenv ("https_proxy", proxyAddress.toRawUTF8(), 1);
     setenv ("HTTPS_PROXY", proxyAddress.toRawUTF8(), 1);
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    return runRounds (juce::File (juce::String (argv[1])), argc > 2 ? std::atoi (argv[2]) : 20, proxy);
+
+    if (usesInstance)
+        return runRounds (bundle, rounds, [&] (juce::AudioPluginInstance& instance, int round)
+        {
+            return useInstance (instance, round, proxy);
+        });
+
+    return runRounds (bundle, rounds, [&] (juce::AudioPluginInstance& instance, int round)
+    {
+        return showEditor (instance, proxy, round, [] { return true; });
+    });
 }

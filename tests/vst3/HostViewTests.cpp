@@ -12,41 +12,22 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constan
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include "tests/support/Vst3HostedState.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
+// gtest prints a failed message comparison with this.
+static void PrintTo (const TimedMessage& message, std::ostream* out)
+{
+    *out << describe (message);
+}
+
 namespace
 {
 juce::File bundle;
-
-struct TimedMessage
-{
-    int samplePosition;
-    std::vector<juce::uint8> bytes;
-
-    bool operator== (const TimedMessage& other) const
-    {
-        return samplePosition == other.samplePosition && bytes == other.bytes;
-    }
-};
-
-void PrintTo (const TimedMessage& message, std::ostream* out)
-{
-    *out << "@" << message.samplePosition << ":";
-    for (auto byte : message.bytes)
-        *out << " " << juce::String::toHexString ((int) byte).paddedLeft ('0', 2);
-}
-
-std::vector<TimedMessage> messagesIn (const juce::MidiBuffer& buffer)
-{
-    std::vector<TimedMessage> messages;
-    for (const auto metadata : buffer)
-        messages.push_back ({ metadata.samplePosition,
-                              { metadata.data, metadata.data + metadata.numBytes } });
-    return messages;
-}
 
 Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
 {
@@ -58,59 +39,6 @@ Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
 
     instance.getExtensions (visitor);
     return visitor.component;
-}
-
-// A host hands the plug-in's component state around inside JUCE's own
-// "VST3PluginState" document; these two unwrap and wrap that document.
-std::optional<juce::MemoryBlock> componentStateOf (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock hostState;
-    instance.getStateInformation (hostState);
-    const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (document == nullptr || document->getChildByName ("IComponent") == nullptr)
-        return std::nullopt;
-
-    juce::MemoryBlock componentState;
-    if (! componentState.fromBase64Encoding (document->getChildByName ("IComponent")->getAllSubText()))
-        return std::nullopt;
-    return componentState;
-}
-
-void setComponentState (juce::AudioPluginInstance& instance, const juce::String& text)
-{
-    juce::XmlElement document ("VST3PluginState");
-    document.createNewChildElement ("IComponent")
-        ->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
-
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (document, hostState);
-    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
-}
-
-// JUCE's VST3 wrapper appends its private data to the processor's bytes:
-// eight zero bytes, the data, its size as eight bytes, then "JUCEPrivateData".
-// Returns the processor's own bytes, or nothing when the trailer is not there.
-std::optional<std::string> processorBytesOf (const juce::MemoryBlock& componentState)
-{
-    const std::string all (static_cast<const char*> (componentState.getData()), componentState.getSize());
-    const std::string magic = "JUCEPrivateData";
-    const auto sizeBytes = sizeof (juce::int64);
-    if (all.size() < magic.size() + 2 * sizeBytes || all.compare (all.size() - magic.size(), magic.size(), magic) != 0)
-        return std::nullopt;
-
-    juce::int64 privateSize = 0;
-    std::memcpy (&privateSize, all.data() + all.size() - magic.size() - sizeBytes, sizeBytes);
-    privateSize = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) privateSize);
-    const auto trailerSize = magic.size() + 2 * sizeBytes + (size_t) privateSize;
-    if (privateSize < 0 || trailerSize > all.size())
-        return std::nullopt;
-
-    const auto processorSize = all.size() - trailerSize;
-    juce::int64 marker = -1;
-    std::memcpy (&marker, all.data() + processorSize, sizeBytes);
-    if (marker != 0)
-        return std::nullopt;
-    return all.substr (0, processorSize);
 }
 
 class HostedBrelvon : public ::testing::Test
