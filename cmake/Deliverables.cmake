@@ -56,6 +56,11 @@ target_compile_definitions(Brelvon PUBLIC
     JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
     JUCE_USE_WIN_WEBVIEW2_WITH_STATIC_LINKING=1)
 
+# GCC binds some of the standard library's inline statics process-wide
+# (STB_GNU_UNIQUE), and the system never unmaps a library that holds such a
+# symbol: the modules would stay loaded whenever a host unloads them.
+target_compile_options(Brelvon PUBLIC $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+
 target_link_libraries(Brelvon
     PRIVATE
         BrelvonWebAssets

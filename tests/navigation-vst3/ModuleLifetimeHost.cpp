@@ -15,7 +15,8 @@
 //         states and a host program change, reads the state back, opens and
 //         closes the editor while blocks run, and loads the saved state again.
 //         The proxy refuses every download, so the editor's job ends as soon
-//         as the module cancels it and nothing makes the module stay.
+//         as the module cancels it and nothing makes the module stay: a round
+//         after which the library is still mapped fails.
 //
 // Both print the rounds, the resident size at the start, after the first round
 // and at the end, and the slowest unload; the resident size may not grow by
@@ -353,7 +354,7 @@ bool useInstance (juce::AudioPluginInstance& instance, int round, const LocalPro
 //==============================================================================
 using RoundBody = std::function<bool (juce::AudioPluginInstance&, int round)>;
 
-int runRounds (const juce::File& bundle, int rounds, const RoundBody& body)
+int runRounds (const juce::File& bundle, int rounds, bool moduleMustGo, const RoundBody& body)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -396,6 +397,12 @@ int runRounds (const juce::File& bundle, int rounds, const RoundBody& body)
         const auto kept = stillMapped();
         roundsUnmapped += kept ? 0 : 1;
         std::cout << "round " << round << ": module unloaded in " << unload << " s" << (kept ? " (kept loaded)" : "") << std::endl;
+
+        if (kept && moduleMustGo)
+        {
+            std::cerr << "round " << round << ": the module is still mapped after its last instance went\n";
+            return 1;
+        }
 
         if (round == 1)
             afterFirstRoundKb = residentKilobytes();
@@ -460,12 +467,12 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     if (usesInstance)
-        return runRounds (bundle, rounds, [&] (juce::AudioPluginInstance& instance, int round)
+        return runRounds (bundle, rounds, true, [&] (juce::AudioPluginInstance& instance, int round)
         {
             return useInstance (instance, round, proxy);
         });
 
-    return runRounds (bundle, rounds, [&] (juce::AudioPluginInstance& instance, int round)
+    return runRounds (bundle, rounds, false, [&] (juce::AudioPluginInstance& instance, int round)
     {
         return showEditor (instance, proxy, round, [] { return true; });
     });
