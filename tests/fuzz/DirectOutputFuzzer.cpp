@@ -47,12 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = BrelvonProcessor::directOutputFile();
     Fuzz::require (file.replaceWithData (data + 1, size - 1), "the file can be written");
 
-    const auto before = file.loadFileAsString();
+    // Bytes that are not strict UTF-8 name no port, as the processor reads the file.
+    const bool wellFormed = Fuzz::isStrictUtf8 (data + 1, size - 1);
+    const auto before = wellFormed ? file.loadFileAsString() : juce::String();
     const auto remembered = before.trim();
+    // No bytes leave no file (JUCE deletes the file rather than write nothing), which reads as none.
+    const auto fileIsAsItWas = [&]
+    {
+        juce::MemoryBlock now;
+        file.loadFileAsData (now);
+        return now.getSize() == size - 1 && (size == 1 || std::memcmp (now.getData(), data + 1, size - 1) == 0);
+    };
     // The system's port names are well-formed text on one line. (The file is
     // written with JUCE's default line ends, so a name with a line break would
     // not read back the same.)
-    const bool couldBeAPortName = Fuzz::isStrictUtf8 (data + 1, size - 1) && ! remembered.containsAnyOf ("\r\n");
+    const bool couldBeAPortName = wellFormed && ! remembered.containsAnyOf ("\r\n");
     const auto names = portsFor (data[0], couldBeAPortName ? remembered : juce::String ("Other Port"));
     FakeMidiOutputs ports (names, 16);
 
@@ -75,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (expected.isNotEmpty() && (data[0] & 4) != 0 && expectedIndex == lastIndexOf (names, remembered))
         expected = {};
 
-    const auto detail = "file: " + before.quoted() + "\nports: " + names.joinIntoString (" | ").quoted()
+    const auto detail = "file: " + Fuzz::wellFormedText (data + 1, size - 1).quoted() + "\nports: " + names.joinIntoString (" | ").quoted()
                       + "\nexpected: " + expected.quoted();
 
     BrelvonProcessor processor (ports.createSystem());
@@ -83,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (expected.isEmpty())
     {
         Fuzz::require (ports.opened().empty(), "nothing opens for a name that is not a usable port", detail);
-        Fuzz::require (file.loadFileAsString() == before, "the file stays as it was when nothing opens", detail);
+        Fuzz::require (fileIsAsItWas(), "the file stays as it was when nothing opens", detail);
     }
     else
     {

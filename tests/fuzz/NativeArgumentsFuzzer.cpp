@@ -97,9 +97,10 @@ std::optional<Bytes> expectedRawBytes (const juce::Array<juce::var>& args)
 }
 
 // How many of a raw message's bytes make one MIDI message, by its status
-// byte: the rest are not sent. System exclusive runs to its first 0xF7;
-// JUCE's meta events (0xFF, whose length always reaches past three bytes)
-// keep them all.
+// byte: the rest are not sent. System exclusive runs to its first 0xF7.
+// For a meta event (0xFF) JUCE reads a variable-length number from the next
+// byte on: one that ends within the bytes always reaches past three bytes
+// and keeps them all, one that never ends leaves only the first two.
 size_t messageLength (const Bytes& bytes)
 {
     const int status = bytes[0];
@@ -112,7 +113,7 @@ size_t messageLength (const Bytes& bytes)
         length = std::find (bytes.begin() + 1, bytes.end(), 0xF7) == bytes.end()
                    ? n : (size_t) (std::find (bytes.begin() + 1, bytes.end(), 0xF7) - bytes.begin()) + 1;
     else if (status == 0xFF)
-        length = n;
+        length = std::any_of (bytes.begin() + 1, bytes.end(), [] (int b) { return b < 0x80; }) ? n : 2;
     else if (status == 0xF1 || status == 0xF3)
         length = 2;
     else if (status == 0xF2)

@@ -28,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     service.root = juce::URL (serviceFolder).toString (false);
     service.connectionTimeoutMs = 1000;
 
-    const auto body = documentFile.loadFileAsString();
+    // A body that is not strict UTF-8 is no document, as the update check reads it.
+    const auto body = Fuzz::isStrictUtf8 (data, size) ? documentFile.loadFileAsString() : juce::String();
     const auto parsed = juce::JSON::parse (body);
     const auto latest = parsed.getProperty ("latest", "").toString();
     const bool newer = latest.isNotEmpty() && versionToNumber (pluginVersion) < versionToNumber (latest);
-    const auto detail = "body: " + body.quoted();
+    const auto detail = "body: " + Fuzz::wellFormedText (data, size).quoted();
 
     // A fetch takes a while, so the editor is gone for only one input in eight.
     const bool alive = size % 8 != 0;

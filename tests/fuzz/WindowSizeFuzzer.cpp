@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = WindowSize::sizeFile();
     Fuzz::require (file.replaceWithData (data, size), "the size file can be written");
 
-    const auto text = file.loadFileAsString();
+    // Bytes that are not strict UTF-8 count as no text, as the editor reads the file.
+    const auto text = Fuzz::isStrictUtf8 (data, size) ? file.loadFileAsString() : juce::String();
     const auto parsed = WindowSize::parseSizeText (text);
-    const auto detail = "text: " + text.quoted();
+    const auto detail = "text: " + Fuzz::wellFormedText (data, size).quoted();
 
     if (parsed.has_value())
     {
