@@ -10,16 +10,36 @@ namespace
 {
 // Flush-to-zero and denormals-are-zero for the block, as juce::ScopedNoDenormals
 // does, but inline: the block is short enough for the calls to show.
+// Writing the control register is slow, and most hosts already run their audio
+// threads with both bits set, so it is written only when a bit is missing.
 struct InlineNoDenormals
 {
    #if JUCE_USE_SSE_INTRINSICS
-    InlineNoDenormals() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
-    ~InlineNoDenormals() noexcept { _mm_setcsr (saved); }
+    static constexpr unsigned int flushBits = 0x8040u;
+
+    InlineNoDenormals() noexcept : saved (_mm_getcsr())
+    {
+        if ((saved & flushBits) != flushBits)
+            _mm_setcsr (saved | flushBits);
+    }
+
+    ~InlineNoDenormals() noexcept
+    {
+        if ((saved & flushBits) != flushBits)
+            _mm_setcsr (saved);
+    }
+
     unsigned int saved;
    #else
     const InlineNoDenormals noDenormals;
    #endif
 };
+
+// MidiBuffer::isEmpty is out of line; an idle block asks three times.
+bool hasEvents (const juce::MidiBuffer& midi) noexcept
+{
+    return ! midi.data.isEmpty();
+}
 
 int limitChannel (int channel)
 {
@@ -76,7 +96,6 @@ void BrelvonProcessor::changeProgramName (int, const juce::String&) {}
 void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
     const InlineNoDenormals noDenormals;
-    audio.clear();
 
     double bpm = transportBpm.load();
     double ppq = 0.0;
@@ -86,19 +105,28 @@ void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Midi
     transportBpm.store (bpm, std::memory_order_relaxed);
     transportPlaying.store (playing, std::memory_order_relaxed);
 
-    captureIncoming (midi);
+    if (hasEvents (midi))
+    {
+        captureIncoming (midi);
 
-    if (echoEnabled.load() && ! midi.isEmpty())
-        sendToDirectOutput (midi);
+        if (echoEnabled.load())
+            sendToDirectOutput (midi);
 
-    midi.clear();
+        midi.clear();
+    }
 
     emitHostProgram (midi);
     emitPendingTone (midi);
     drainOutgoingMidi (midi);
     groove.process (midi, audio.getNumSamples(), sampleRate, playing, ppq, bpm);
 
-    sendToDirectOutput (midi);
+    if (hasEvents (midi))
+        sendToDirectOutput (midi);
+
+    // Silence last: nothing above reads the audio, and the clear's stream of
+    // stores would otherwise stall every read of this object that shares
+    // their address bits.
+    audio.clear();
 }
 
 void BrelvonProcessor::readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing)

@@ -85,14 +85,9 @@ void GroovePlayer::stop()
     idle.store (false, std::memory_order_release);
 }
 
-void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
-                            bool hostPlaying, double hostPpq, double bpm)
+void GroovePlayer::processPattern (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
+                                   bool hostPlaying, double hostPpq, double bpm)
 {
-    // Nothing loaded and nothing to silence: skip even the lock's locked
-    // instruction, the costliest step of an idle block.
-    if (idle.load (std::memory_order_acquire))
-        return;
-
     const juce::SpinLock::ScopedTryLockType hold (lock);
     if (! hold.isLocked())
         return;

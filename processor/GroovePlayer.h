@@ -28,11 +28,18 @@ public:
     // Message thread: the next block turns off every held note.
     void stop();
 
-    // Audio thread, once per block.
+    // Audio thread, once per block. Nothing loaded and nothing to silence:
+    // the block skips even the lock's locked instruction, inline.
     void process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
-                  bool hostPlaying, double hostPpq, double bpm);
+                  bool hostPlaying, double hostPpq, double bpm)
+    {
+        if (! idle.load (std::memory_order_acquire))
+            processPattern (buffer, numSamples, sampleRate, hostPlaying, hostPpq, bpm);
+    }
 
 private:
+    void processPattern (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
+                         bool hostPlaying, double hostPpq, double bpm);
     void renderWindow (juce::MidiBuffer& buffer, double startBeat, double endBeat, int numSamples);
     void allNotesOff (juce::MidiBuffer& buffer);
 
