@@ -6,11 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -118,6 +120,17 @@ juce::var grooveOf (int eventCount)
     return juce::var (pattern);
 }
 
+// The host's channel memory, one for every benchmark: 64-byte aligned, as hosts
+// allocate it, and the same addresses for the baseline and for Brelvon, so
+// clearing it costs both the same and where the heap placed a buffer cannot
+// decide a ratio.
+float* const* hostChannels()
+{
+    alignas (64) static float samples[2][blockSize];
+    static float* const channels[] { samples[0], samples[1] };
+    return channels;
+}
+
 // Everything one block needs, prepared as a host prepares it.
 struct Rig
 {
@@ -139,7 +152,7 @@ struct Rig
 
     std::unique_ptr<juce::AudioProcessor> processor;
     Host host;
-    juce::AudioBuffer<float> audio { 2, blockSize };
+    juce::AudioBuffer<float> audio { hostChannels(), 2, blockSize };
     juce::MidiBuffer midi;
 };
 
@@ -248,14 +261,14 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
-        // A benchmark measured in repetitions counts by its median.
+        // A benchmark measured in repetitions counts by its fastest one.
         for (const auto& run : runs)
         {
             if (run.error_occurred)
                 continue;
 
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (run.run_type == Run::RT_Iteration || fastest)
                 nanoseconds[nameOf (run)] = run.GetAdjustedRealTime() * nanosecondsPer (run.time_unit);
         }
     }
@@ -312,11 +325,14 @@ int main (int argc, char** argv)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
 
-        // Blocks take nanoseconds, so each is measured five times and its
-        // median kept: one busy moment on the machine cannot decide a ratio.
+        // Blocks take nanoseconds, and on a shared machine other work only
+        // ever adds to them, so each is measured nine times and the ratios use
+        // the fastest repetition: a busy moment cannot decide a ratio.
         const auto blockBenchmark = [] (const char* name, void (*function) (benchmark::State&))
         {
-            return benchmark::RegisterBenchmark (name, function)->Repetitions (5)->ReportAggregatesOnly (true);
+            return benchmark::RegisterBenchmark (name, function)->Repetitions (9)->ReportAggregatesOnly (true)
+                ->ComputeStatistics ("min", [] (const std::vector<double>& times)
+                                     { return *std::min_element (times.begin(), times.end()); });
         };
 
         blockBenchmark ("block/baseline", baselineBlock);
@@ -326,7 +342,15 @@ int main (int argc, char** argv)
         blockBenchmark ("block/groove", grooveBlock)->Arg (16)->Arg (100000);
         benchmark::RegisterBenchmark ("loadPattern", loadPattern)->Arg (16)->Arg (100000)->Unit (benchmark::kMicrosecond);
 
-        benchmark::Initialize (&argc, argv);
+        // Repetitions of different benchmarks run interleaved in random order,
+        // so a busy spell on a shared machine falls on all of them alike
+        // instead of on whichever ran at that moment. A flag given on the
+        // command line still wins, as it comes later.
+        std::vector<char*> arguments (argv, argv + argc);
+        char interleaved[] = "--benchmark_enable_random_interleaving=true";
+        arguments.insert (arguments.begin() + 1, interleaved);
+        int argumentCount = (int) arguments.size();
+        benchmark::Initialize (&argumentCount, arguments.data());
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks (&reporter);
         benchmark::Shutdown();
