@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 namespace
 {
 std::vector<EditorMidiEvent> drainEditorEvents (BrelvonProcessor& processor)
@@ -92,7 +96,9 @@ TEST (BlockCallback, IncomingMidiBecomesEditorRecordsAndNeverReachesTheHostOutpu
         ASSERT_EQ (records.size(), c.makesRecord ? 1u : 0u);
 
         if (c.makesRecord)
+        {
             EXPECT_TRUE (sameRecord (records[0], c.record));
+        }
     }
 }
 
@@ -280,6 +286,57 @@ TEST (BlockCallback, TransportKeepsTheLastTempoAndCountsAMissingPositionAsStoppe
     f.runBlock();
     EXPECT_FALSE (f.processor.isTransportPlaying());
 }
+
+#if JUCE_USE_SSE_INTRINSICS
+// Reports, from inside the block, whether denormals were flushed then.
+struct FlushWatchingPlayHead : juce::AudioPlayHead
+{
+    mutable bool flushedDuringBlock = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        flushedDuringBlock = juce::FloatVectorOperations::areDenormalsDisabled();
+        return {};
+    }
+};
+
+// Flush-to-zero is bit 0x8000 of the SSE control register, denormals-are-zero 0x0040.
+TEST (BlockCallback, DenormalsAreFlushedForTheBlockAndTheHostsSettingComesBack)
+{
+    const unsigned int original = _mm_getcsr() & ~0x8040u;
+
+    struct Case
+    {
+        const char* name;
+        unsigned int hostRegister;
+    };
+
+    const Case cases[] {
+        { "host flushes nothing", original },
+        { "host flushes both", original | 0x8040u },
+        { "host flushes results only", original | 0x8000u },
+        { "host flushes inputs only", original | 0x0040u },
+    };
+
+    ProcessorFixture f;
+    FlushWatchingPlayHead playHead;
+    f.processor.setPlayHead (&playHead);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        _mm_setcsr (c.hostRegister);
+        playHead.flushedDuringBlock = false;
+
+        f.runBlock();
+        const unsigned int after = _mm_getcsr();
+        _mm_setcsr (original);
+
+        EXPECT_TRUE (playHead.flushedDuringBlock);
+        EXPECT_EQ (after, c.hostRegister);
+    }
+}
+#endif
 
 TEST (ProcessorOperations, EchoAndEditorSizeAreStoredAsGiven)
 {

@@ -160,6 +160,8 @@ TEST (TextFromBytes, OnlyWellFormedUTF8BecomesText)
         EXPECT_EQ (text.isNotEmpty(), c.accepted);
 
         if (c.accepted)
+        {
             EXPECT_EQ (std::string (text.toRawUTF8()), c.bytes);
+        }
     }
 }
