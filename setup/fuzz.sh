@@ -7,10 +7,8 @@
 # there as crash-*, leak-* or timeout-*. Prints each target's executions.
 #
 # BRELVON_FUZZ_BYTES=ascii (the default) has libFuzzer make printable ASCII
-# inputs only; any: every byte. JUCE's String takes malformed UTF-8 as it is
-# and then reads past its end, and the product still turns raw file and host
-# bytes into text without checking them, so "any" soon finds that fault
-# (window-size.txt first).
+# inputs only; any: every byte, as files, hosts and downloads may hand over
+# (the product takes text from them only when it is strict UTF-8).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
