@@ -33,9 +33,44 @@ juce::String sizeText (std::pair<int, int> size)
 
 void onMessageThread (std::function<void()> function, int timeoutMs)
 {
-    juce::WaitableEvent finished;
-    juce::MessageManager::callAsync ([&] { function(); finished.signal(); });
-    finished.wait (timeoutMs);
+    // Shared with the queued call, which may run after a wait that timed out.
+    // A call not started by then is skipped: what it refers to may be gone.
+    struct Call
+    {
+        std::function<void()> function;
+        std::mutex lock;
+        bool started = false, abandoned = false;
+        juce::WaitableEvent finished;
+    };
+
+    auto call = std::make_shared<Call>();
+    call->function = std::move (function);
+
+    juce::MessageManager::callAsync ([call]
+    {
+        {
+            const std::lock_guard<std::mutex> guard (call->lock);
+
+            if (call->abandoned)
+                return;
+
+            call->started = true;
+        }
+
+        call->function();
+        call->finished.signal();
+    });
+
+    if (call->finished.wait (timeoutMs))
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (call->lock);
+        call->abandoned = ! call->started;
+    }
+
+    if (! call->abandoned)
+        call->finished.wait();
 }
 
 bool Checks::expect (bool condition, const juce::String& what, const juce::String& detail)
@@ -160,28 +195,38 @@ juce::WebBrowserComponent* findWebBrowser (juce::AudioProcessorEditor& editor)
 
 std::optional<juce::var> evaluate (juce::WebBrowserComponent* const& browser, const juce::String& script)
 {
-    std::optional<juce::var> result;
-    juce::WaitableEvent finished;
+    // The page may answer after the wait has given up, so the answer goes to
+    // shared storage rather than to this frame. `browser` is a member of the
+    // test, which outlives the message loop.
+    struct Answer
+    {
+        std::optional<juce::var> result;
+        juce::WaitableEvent finished;
+    };
 
-    juce::MessageManager::callAsync ([&]
+    auto answer = std::make_shared<Answer>();
+
+    juce::MessageManager::callAsync ([&browser, script, answer]
     {
         if (browser == nullptr)
         {
-            finished.signal();
+            answer->finished.signal();
             return;
         }
 
-        browser->evaluateJavascript (script, [&] (juce::WebBrowserComponent::EvaluationResult r)
+        browser->evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult r)
         {
             if (const auto* value = r.getResult())
-                result = *value;
+                answer->result = *value;
 
-            finished.signal();
+            answer->finished.signal();
         });
     });
 
-    finished.wait (5000);
-    return result;
+    if (! answer->finished.wait (5000))
+        return {};
+
+    return answer->result;
 }
 
 bool clickOnScreen (juce::Point<int> where, int timeoutMs)

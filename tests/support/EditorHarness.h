@@ -25,8 +25,9 @@ juce::String json (const char* text);
 
 juce::String sizeText (std::pair<int, int> size);
 
-// Runs a function on the message thread and waits for it (at most timeoutMs
-// when that is not -1).
+// Runs a function on the message thread and waits for it. With a timeoutMs
+// other than -1, a function not started within it is dropped (one that has
+// started is still waited for).
 void onMessageThread (std::function<void()> function, int timeoutMs = -1);
 
 class Checks
