@@ -59,9 +59,9 @@ private:
             };
         });
 
-        for (int round = 1; round <= rounds && closeWhileItsWebViewResizes (round); ++round)
-        {
-        }
+        for (int round = 1; round <= rounds; ++round)
+            if (! closeWhileItsWebViewResizes (round))
+                break;
 
         onMessageThread ([this]
         {
@@ -101,8 +101,7 @@ private:
         for (int attempt = 0; attempt < 250 && ! closed; ++attempt)
             juce::Thread::sleep (20);
 
-        // Whatever the resize queued runs after the close; two round trips let it.
-        onMessageThread ([] {});
+        // What the resize queued was posted before the close, so it has run once this has.
         onMessageThread ([] {});
 
         return checks.expect (sent && closed, name + "the editor closes at once after its web view's window was resized");
