@@ -3,6 +3,7 @@
 // Blocks of 256 samples at 48 kHz and 120 bpm, as a host plays them.
 
 #include "processor/BrelvonProcessor.h"
+#include "tests/support/TransportPlayHead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,21 +81,6 @@ public:
     std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return std::make_unique<DiscardingPort>(); }
 };
 
-struct Host final : juce::AudioPlayHead
-{
-    bool playing = false;
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (playing);
-        position.setBpm (bpm);
-        position.setPpqPosition (ppq);
-        return position;
-    }
-};
-
 // A groove of four notes per beat, whatever its size, so a block's window
 // holds as many notes in a 16-event pattern as in a 100,000-event one and only
 // the pattern's size differs.
@@ -151,7 +137,7 @@ struct Rig
     }
 
     std::unique_ptr<juce::AudioProcessor> processor;
-    Host host;
+    TransportPlayHead host;
     juce::AudioBuffer<float> audio { hostChannels(), 2, blockSize };
     juce::MidiBuffer midi;
 };

@@ -1,5 +1,6 @@
 #include "GrooveTestSupport.h"
 #include "tests/support/NoMidiPorts.h"
+#include "tests/support/TransportPlayHead.h"
 
 #include "processor/BrelvonProcessor.h"
 
@@ -7,21 +8,6 @@
 
 namespace
 {
-struct Host final : juce::AudioPlayHead
-{
-    bool playing = false;
-    juce::Optional<double> bpm, ppq;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (playing);
-        position.setBpm (bpm);
-        position.setPpqPosition (ppq);
-        return position;
-    }
-};
-
 // A processor at 48 kHz playing blocks of 480 samples for the host.
 struct GrooveRig
 {
@@ -39,7 +25,7 @@ struct GrooveRig
     }
 
     BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
-    Host host;
+    TransportPlayHead host;
     juce::AudioBuffer<float> audio { 2, 480 };
 };
 } // namespace

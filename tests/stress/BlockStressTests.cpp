@@ -5,6 +5,7 @@
 // stay bounded, and every selected tone must reach the host complete.
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/ResidentMemory.h"
+#include "tests/support/TransportPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -55,21 +56,6 @@ struct CountingPorts final : MidiOutputSystem
     std::atomic<int> opens { 0 };
 };
 
-struct WanderingPlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-
-    bool playing = true;
-    double bpm = 120.0, ppq = 0.0;
-};
-
 // Tone k carries k in its three numbers, so a block's tone tells which it was.
 juce::var toneNumber (int k)
 {
@@ -107,7 +93,8 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
     auto ports = std::make_unique<CountingPorts>();
     auto& counting = *ports;
     BrelvonProcessor processor (std::move (ports));
-    WanderingPlayHead playHead;
+    TransportPlayHead playHead;
+    playHead.playing = true;
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (sampleRate, blockSize);
     processor.setEcho (true);
@@ -212,7 +199,7 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
         processor.processBlock (audio, midi);
 
         if (playHead.playing)
-            playHead.ppq += blockSize / sampleRate * playHead.bpm / 60.0;
+            playHead.ppq += blockSize / sampleRate * *playHead.bpm / 60.0;
 
         // The host's output holds no incoming MIDI; controllers there come only from tones.
         int msb = -1, lsb = -1, program = -1;
