@@ -129,7 +129,9 @@ void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Midi
     audio.clear();
 }
 
-void BrelvonProcessor::readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing)
+// The steps every block runs are forced inline: an idle block is a few dozen
+// nanoseconds, and their calls showed in it.
+forcedinline void BrelvonProcessor::readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing)
 {
     if (playHead == nullptr)
         return;
@@ -205,7 +207,7 @@ void BrelvonProcessor::pushEditorEvent (const EditorMidiEvent& event)
         editorEvents[(size_t) scope.startIndex2] = event;
 }
 
-void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
+forcedinline void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
 {
     // A plain read first keeps the idle block free of locked instructions.
     if (pendingHostProgram.load (std::memory_order_relaxed) < 0)
@@ -235,7 +237,7 @@ void BrelvonProcessor::emitPendingTone (juce::MidiBuffer& midi)
         appendToneMessages (midi);
 }
 
-void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
+forcedinline void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
 {
     const int ready = outgoingMidiFifo.getNumReady();
 
