@@ -10,7 +10,7 @@ namespace
 {
 // Flush-to-zero and denormals-are-zero for the block, as juce::ScopedNoDenormals
 // does, but inline: the block is short enough for the calls to show.
-// Writing the control register is slow, and most hosts already run their audio
+// Writing the control register is slow, and many hosts already run their audio
 // threads with both bits set, so it is written only when a bit is missing.
 struct InlineNoDenormals
 {
