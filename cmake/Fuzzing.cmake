@@ -10,7 +10,7 @@ set(BRELVON_FUZZ_ENGINE "" CACHE STRING "libfuzzer, or empty for corpus replay p
 # brelvon_add_fuzz_target(NAME source...): the corpus is tests/fuzz/corpus/
 # followed by NAME without its "brelvon_fuzz_" prefix.
 function(brelvon_add_fuzz_target name)
-    add_executable(${name} ${ARGN})
+    add_executable(${name} ${ARGN} "${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzInitialise.cpp")
     brelvon_use_shared_code(${name})
     string(REGEX REPLACE "^brelvon_fuzz_" "" short_name "${name}")
 

@@ -32,13 +32,6 @@ juce::StringArray portsFor (int choice, const juce::String& remembered)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    Fuzz::useFreshHome();
-    Fuzz::initialiseJuce();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size == 0)

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-// libFuzzer's entry points, which every target defines.
+// libFuzzer's entry points: each target defines the test, FuzzInitialise.cpp the start.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
-// Shared by the fuzz targets: reading the input as numbers and text, a fresh
-// HOME for targets that touch the data folder, and failing loudly.
+// Shared by the fuzz targets: reading the input as numbers and text, the
+// run's fresh HOME, and failing loudly. FuzzInitialise.cpp starts every run.
 namespace Fuzz
 {
     // A failed property aborts, which libFuzzer reports as a crash with the input saved.
@@ -108,29 +108,29 @@ namespace Fuzz
         size_t position = 0;
     };
 
-    // JUCE initialised once for the whole run, as a host does.
-    inline void initialiseJuce()
+    // An empty HOME of the run's own (below TMPDIR), made on first use, so the
+    // data folder is never the user's; gone again when the run ends normally.
+    inline const juce::File& freshHome()
     {
-        static const juce::ScopedJuceInitialiser_GUI juce;
-    }
-
-    // An empty HOME of the run's own (below TMPDIR), so the data folder is never the user's.
-    inline juce::File useFreshHome()
-    {
-        const char* const tmp = std::getenv ("TMPDIR");
-        auto pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/brelvon-fuzz-home-XXXXXX";
-        if (::mkdtemp (pattern.data()) == nullptr)
-            fail ("cannot create a HOME for the run");
-        ::setenv ("HOME", pattern.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
-
-        // Gone again when the run ends normally.
-        static const struct Removal
+        static const struct Home
         {
-            std::string path;
-            ~Removal() { std::error_code ignored; std::filesystem::remove_all (path, ignored); }
-        } removal { pattern };
+            Home()
+            {
+                const char* const tmp = std::getenv ("TMPDIR");
+                path = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/brelvon-fuzz-home-XXXXXX";
+                if (::mkdtemp (path.data()) == nullptr)
+                    fail ("cannot create a HOME for the run");
+                ::setenv ("HOME", path.c_str(), 1);
+                ::setenv ("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
+                folder = juce::File (path);
+            }
 
-        return juce::File (pattern);
+            ~Home() { std::error_code ignored; std::filesystem::remove_all (path, ignored); }
+
+            std::string path;
+            juce::File folder;
+        } home;
+
+        return home.folder;
     }
 }

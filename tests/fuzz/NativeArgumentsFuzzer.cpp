@@ -139,13 +139,6 @@ void checkPortList (const juce::var& list)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    Fuzz::useFreshHome();
-    Fuzz::initialiseJuce();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // Each input starts from an empty data folder, as the calls it makes write there.

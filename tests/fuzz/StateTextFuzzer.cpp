@@ -45,13 +45,6 @@ void checkWrittenState (const juce::String& text, const juce::String& loaded)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    Fuzz::useFreshHome();
-    Fuzz::initialiseJuce();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     BrelvonProcessor first (std::make_unique<NoMidiPorts>());

@@ -6,21 +6,15 @@
 #include "FuzzSupport.h"
 #include "editor/UpdateCheck.h"
 
-namespace
-{
-juce::File serviceFolder;
-}
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    serviceFolder = Fuzz::useFreshHome().getChildFile ("service");
-    serviceFolder.getChildFile ("plugin").createDirectory();
-    Fuzz::initialiseJuce();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    static const auto serviceFolder = []
+    {
+        const auto folder = Fuzz::freshHome().getChildFile ("service");
+        folder.getChildFile ("plugin").createDirectory();
+        return folder;
+    }();
+
     const auto documentFile = serviceFolder.getChildFile ("plugin/version.json");
     Fuzz::require (documentFile.replaceWithData (data, size), "the document can be written");
 

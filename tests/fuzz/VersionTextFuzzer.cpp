@@ -42,12 +42,6 @@ int referenceNumber (const juce::String& version)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    Fuzz::initialiseJuce();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // The text arrives from the JSON parser, always well-formed.

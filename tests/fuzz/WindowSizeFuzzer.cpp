@@ -24,13 +24,6 @@ int readLikeAtoi (const juce::String& token)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    Fuzz::useFreshHome();
-    Fuzz::initialiseJuce();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto file = WindowSize::sizeFile();
