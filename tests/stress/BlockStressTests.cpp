@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,22 @@ juce::var pattern (int n)
     object->setProperty ("freeRun", n % 2 == 0);
     object->setProperty ("events", events);
     return juce::var (object);
+}
+// The tone number a block's output selects, if it selects one. The host's
+// output holds no incoming MIDI; controllers there come only from tones.
+std::optional<int> toneIn (const juce::MidiBuffer& midi)
+{
+    int msb = -1, lsb = -1, program = -1;
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isControllerOfType (0)) msb = message.getControllerValue();
+        else if (message.isControllerOfType (32)) lsb = message.getControllerValue();
+        else if (message.isProgramChange()) program = message.getProgramChangeNumber();
+    }
+    if (msb < 0 || lsb < 0 || program < 0)
+        return std::nullopt;
+    return msb + 128 * lsb + 16384 * program;
 }
 } // namespace
 
@@ -201,17 +218,8 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
         if (playHead.playing)
             playHead.ppq += blockSize / sampleRate * *playHead.bpm / 60.0;
 
-        // The host's output holds no incoming MIDI; controllers there come only from tones.
-        int msb = -1, lsb = -1, program = -1;
-        for (const auto metadata : midi)
-        {
-            const auto message = metadata.getMessage();
-            if (message.isControllerOfType (0)) msb = message.getControllerValue();
-            else if (message.isControllerOfType (32)) lsb = message.getControllerValue();
-            else if (message.isProgramChange()) program = message.getProgramChangeNumber();
-        }
-        if (msb >= 0 && lsb >= 0 && program >= 0)
-            lastSeenTone = msb + 128 * lsb + 16384 * program;
+        if (const auto tone = toneIn (midi))
+            lastSeenTone = *tone;
     }
 
     audioDone = true;
@@ -220,16 +228,8 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
     // The block after the last selection.
     midi.clear();
     processor.processBlock (audio, midi);
-    int msb = -1, lsb = -1, program = -1;
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-        if (message.isControllerOfType (0)) msb = message.getControllerValue();
-        else if (message.isControllerOfType (32)) lsb = message.getControllerValue();
-        else if (message.isProgramChange()) program = message.getProgramChangeNumber();
-    }
-    if (msb >= 0 && lsb >= 0 && program >= 0)
-        lastSeenTone = msb + 128 * lsb + 16384 * program;
+    if (const auto tone = toneIn (midi))
+        lastSeenTone = *tone;
 
     const long endKb = residentKilobytes();
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
