@@ -123,9 +123,7 @@ void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Midi
     if (hasEvents (midi))
         sendToDirectOutput (midi);
 
-    // Silence last: nothing above reads the audio, and the clear's stream of
-    // stores would otherwise stall every read of this object that shares
-    // their address bits.
+    // Silence last: nothing above reads the audio.
     audio.clear();
 }
 
