@@ -1,4 +1,4 @@
-#include "processor/BrelvonProcessor.h"
+#include "port/PortSuggestion.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ bool containsAny (const juce::String& text, const char* const (&keywords)[size])
 }
 } // namespace
 
-bool BrelvonProcessor::isSuggestedPort (const juce::MidiDeviceInfo& device)
+bool isSuggestedPort (const juce::MidiDeviceInfo& device)
 {
     const auto name = device.name.toLowerCase();
     return ! containsAny (name, excludedPortKeywords) && containsAny (name, favouredPortKeywords);

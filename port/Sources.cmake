@@ -2,5 +2,4 @@ set(BRELVON_PORT_SOURCES
     port/JuceMidiOutputSystem.cpp
     port/RealtimeMidiDelivery.cpp
     port/PortSuggestion.cpp
-    port/PortSelection.cpp
-    port/DirectSending.cpp)
+    port/DirectPort.cpp)

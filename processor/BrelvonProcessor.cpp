@@ -49,18 +49,15 @@ int limitChannel (int channel)
 
 BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      outputSystem (std::move (outputs))
+      directPort (std::move (outputs))
 {
+    // Every new processor reopens the remembered port, a host's plug-in scan
+    // included.
     restoreDirectOutput();
 }
 
-BrelvonProcessor::~BrelvonProcessor()
-{
-    // The port is closed under the lock, so a block still running on the audio
-    // thread either finishes its send first or skips it.
-    const juce::SpinLock::ScopedLockType lock (directOutputLock);
-    directOutput.reset();
-}
+// The direct port closes its port under its lock as it goes.
+BrelvonProcessor::~BrelvonProcessor() = default;
 
 const juce::String BrelvonProcessor::getName() const { return "Brelvon"; }
 
@@ -308,6 +305,11 @@ int BrelvonProcessor::getEditorWidth() const { return editorWidth.load(); }
 int BrelvonProcessor::getEditorHeight() const { return editorHeight.load(); }
 
 GroovePlayer& BrelvonProcessor::getGroove() { return groove; }
+
+juce::var BrelvonProcessor::listMidiOutputs() { return directPort.listOutputs(); }
+juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name) { return directPort.select (name); }
+void BrelvonProcessor::restoreDirectOutput() { directPort.restore(); }
+void BrelvonProcessor::sendToDirectOutput (const juce::MidiBuffer& buffer) { directPort.send (buffer, sampleRate); }
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port/MidiOutputSystem.h"
+#include "port/DirectPort.h"
 #include "processor/EditorMidiEvent.h"
 #include "processor/GroovePlayer.h"
 
@@ -18,7 +18,6 @@ class BrelvonProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int queueSize = 512;
-    static constexpr double directOutputStartOffsetMs = 2.0;
 
     explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault());
     ~BrelvonProcessor() override;
@@ -68,12 +67,10 @@ public:
 
     GroovePlayer& getGroove();
 
-    // The direct port to the keyboard (message thread).
+    // The direct port to the keyboard (message thread), see DirectPort.
     juce::var listMidiOutputs();
     juce::var selectDirectOutput (const juce::String& name);
     void restoreDirectOutput();
-    static bool isSuggestedPort (const juce::MidiDeviceInfo& device);
-    static juce::File directOutputFile();
 
     // Audio thread: queues a block on the open direct port, if any; never waits.
     void sendToDirectOutput (const juce::MidiBuffer& buffer);
@@ -89,9 +86,6 @@ private:
     void appendToneMessages (juce::MidiBuffer& midi);
     void pushEditorEvent (const EditorMidiEvent& event);
 
-    // Held first so that it outlives every port opened through it.
-    const std::unique_ptr<MidiOutputSystem> outputSystem;
-
     std::atomic<bool> echoEnabled { false };
     GroovePlayer groove;
     std::atomic<double> transportBpm { 120.0 };
@@ -104,9 +98,7 @@ private:
     std::atomic<int32_t> toneMsb { -1 }, toneLsb { -1 }, toneProgram { -1 }, toneChannel { 1 };
     std::atomic<bool> tonePending { false };
     std::atomic<int32_t> pendingHostProgram { -1 };
-    juce::SpinLock directOutputLock;
-    std::unique_ptr<MidiOutputPort> directOutput;
-    juce::String directOutputName;
+    DirectPort directPort;
     int32_t currentProgram = 0;
     juce::CriticalSection stateLock;
     juce::var toneState;

@@ -41,7 +41,7 @@ juce::String asWritten (const juce::String& text)
 std::vector<WrittenFile> writtenFiles()
 {
     std::vector<WrittenFile> files;
-    files.push_back ({ BrelvonProcessor::directOutputFile(), { AtomicWritesContent::portName (0), AtomicWritesContent::portName (1) } });
+    files.push_back ({ DirectPort::directOutputFile(), { AtomicWritesContent::portName (0), AtomicWritesContent::portName (1) } });
     files.push_back ({ WindowSize::sizeFile(), { WindowSize::formatSizeText (AtomicWritesContent::windowSize (0)),
                                                  WindowSize::formatSizeText (AtomicWritesContent::windowSize (1)) } });
     files.push_back ({ getDataFolder().getChildFile ("offline.html"), { asWritten (AtomicWritesContent::appPage (0)), asWritten (AtomicWritesContent::appPage (1)) } });

@@ -5,6 +5,7 @@
 //
 // Input: one byte choosing the ports the system lists, then the file's bytes.
 #include "FuzzSupport.h"
+#include "port/PortSuggestion.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    const auto file = BrelvonProcessor::directOutputFile();
+    const auto file = DirectPort::directOutputFile();
     Fuzz::require (file.replaceWithData (data + 1, size - 1), "the file can be written");
 
     // Bytes that are not strict UTF-8 name no port, as the processor reads the file.
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (remembered.equalsIgnoreCase ("auto"))
     {
         for (const auto& name : names)
-            if (BrelvonProcessor::isSuggestedPort ({ name, {} }) && expected.isEmpty())
+            if (isSuggestedPort ({ name, {} }) && expected.isEmpty())
                 expected = name;
     }
     else if (remembered.isNotEmpty() && names.contains (remembered))

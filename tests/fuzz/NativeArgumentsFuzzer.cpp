@@ -142,7 +142,7 @@ void checkPortList (const juce::var& list)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // Each input starts from an empty data folder, as the calls it makes write there.
-    BrelvonProcessor::directOutputFile().deleteFile();
+    DirectPort::directOutputFile().deleteFile();
     FakeMidiOutputs ports ({ "Digital Piano MIDI 1", "Midi Through Port-0", "USB MIDI Interface", "auto" }, 64);
     BrelvonProcessor processor (ports.createSystem());
     processor.prepareToPlay (48000.0, 256);

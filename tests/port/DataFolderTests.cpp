@@ -24,6 +24,6 @@ TEST (DataFolder, IsInsideTheTestsOwnHome)
     EXPECT_NE (getDataFolder(), realHome.getChildFile (".config/Brelvon"));
     EXPECT_TRUE (getDataFolder().isAChildOf (home)) << getDataFolder().getFullPathName();
     EXPECT_TRUE (getDataFolder().isDirectory());
-    EXPECT_EQ (BrelvonProcessor::directOutputFile(), getDataFolder().getChildFile ("direct-output.txt"));
+    EXPECT_EQ (DirectPort::directOutputFile(), getDataFolder().getChildFile ("direct-output.txt"));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/PortSuggestion.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
@@ -10,12 +11,12 @@
 class PortFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { BrelvonProcessor::directOutputFile().deleteFile(); }
+    void SetUp() override { DirectPort::directOutputFile().deleteFile(); }
 
     void TearDown() override
     {
         processor.reset();
-        BrelvonProcessor::directOutputFile().deleteFile();
+        DirectPort::directOutputFile().deleteFile();
     }
 
     BrelvonProcessor& createProcessor (const juce::StringArray& portNames)
@@ -25,7 +26,7 @@ protected:
         return *processor;
     }
 
-    static juce::String fileContent() { return BrelvonProcessor::directOutputFile().loadFileAsString(); }
+    static juce::String fileContent() { return DirectPort::directOutputFile().loadFileAsString(); }
 
     FakeMidiOutputs outputs;
     std::unique_ptr<BrelvonProcessor> processor;

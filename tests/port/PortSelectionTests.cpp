@@ -109,7 +109,7 @@ using RememberedPort = PortFixture;
 TEST_P (PortRestore, ReopensTheRememberedPortWhenANewProcessorStarts)
 {
     const auto& c = GetParam();
-    const auto file = BrelvonProcessor::directOutputFile();
+    const auto file = DirectPort::directOutputFile();
     if (c.fileContent != nullptr)
     {
         ASSERT_TRUE (file.replaceWithText (c.fileContent));
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, PortRestore, ::testing::Values (
 
 TEST_F (RememberedPort, RefusedPortLeavesTheFileForTheNextProcessor)
 {
-    ASSERT_TRUE (BrelvonProcessor::directOutputFile().replaceWithText ("CASIO USB-MIDI"));
+    ASSERT_TRUE (DirectPort::directOutputFile().replaceWithText ("CASIO USB-MIDI"));
     outputs.refuseToOpen (FakeMidiOutputs::identifierOf (0));
 
     createProcessor ({ "CASIO USB-MIDI" });
@@ -159,7 +159,7 @@ TEST_F (RememberedPort, SwitchingOffIsRememberedAsNothing)
     ASSERT_TRUE ((bool) first.selectDirectOutput ("Digital Piano")["ok"]);
     ASSERT_TRUE ((bool) first.selectDirectOutput ("")["ok"]);
     EXPECT_EQ (fileContent(), "");
-    EXPECT_TRUE (BrelvonProcessor::directOutputFile().existsAsFile());
+    EXPECT_TRUE (DirectPort::directOutputFile().existsAsFile());
 
     createProcessor ({ "Digital Piano" });
 
@@ -214,7 +214,7 @@ TEST_P (PortList, MarksThePortsCarryingTheOpenName)
         EXPECT_EQ (propertyNames (list[i]), juce::StringArray ({ "name", "open", "suggested" }));
         EXPECT_EQ (list[i]["name"].toString(), listed[i]);
         EXPECT_EQ ((bool) list[i]["open"], (bool) c.open[(size_t) i]) << listed[i];
-        EXPECT_EQ ((bool) list[i]["suggested"], BrelvonProcessor::isSuggestedPort ({ listed[i], "id" }));
+        EXPECT_EQ ((bool) list[i]["suggested"], isSuggestedPort ({ listed[i], "id" }));
     }
 }
 

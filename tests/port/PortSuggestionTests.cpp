@@ -1,4 +1,4 @@
-#include "processor/BrelvonProcessor.h"
+#include "port/PortSuggestion.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ class PortSuggestion : public ::testing::TestWithParam<SuggestionCase> {};
 TEST_P (PortSuggestion, FollowsTheKeywordsWithExclusionWinning)
 {
     const juce::MidiDeviceInfo device (GetParam().portName, "id");
-    EXPECT_EQ (BrelvonProcessor::isSuggestedPort (device), GetParam().suggested) << GetParam().portName;
+    EXPECT_EQ (isSuggestedPort (device), GetParam().suggested) << GetParam().portName;
 }
 
 INSTANTIATE_TEST_SUITE_P (Keywords, PortSuggestion, ::testing::Values (
