@@ -40,11 +40,6 @@ bool hasEvents (const juce::MidiBuffer& midi) noexcept
 {
     return ! midi.data.isEmpty();
 }
-
-int limitChannel (int channel)
-{
-    return juce::jlimit (1, 16, channel);
-}
 } // namespace
 
 BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
@@ -113,7 +108,7 @@ void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Midi
     }
 
     emitHostProgram (midi);
-    emitPendingTone (midi);
+    selectedTone.appendPendingTone (midi);
     drainOutgoingMidi (midi);
     groove.process (midi, audio.getNumSamples(), sampleRate, playing, ppq, bpm);
 
@@ -213,7 +208,7 @@ forcedinline void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
     if (program < 0)
         return;
 
-    const int channel = limitChannel (toneChannel.load());
+    const int channel = selectedTone.channel();
 
     EditorMidiEvent event;
     event.channel = channel;
@@ -224,12 +219,6 @@ forcedinline void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
     pushEditorEvent (event);
 
     midi.addEvent (juce::MidiMessage::programChange (channel, program & 0x7F), 0);
-}
-
-void BrelvonProcessor::emitPendingTone (juce::MidiBuffer& midi)
-{
-    if (tonePending.load (std::memory_order_relaxed) && tonePending.exchange (false))
-        appendToneMessages (midi);
 }
 
 forcedinline void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
@@ -257,6 +246,28 @@ forcedinline void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
 }
 
 //==============================================================================
+void BrelvonProcessor::selectTone (const juce::var& tone)
+{
+    {
+        const juce::ScopedLock lock (stateLock);
+        toneState = tone;
+    }
+
+    selectedTone.select (tone);
+}
+
+void BrelvonProcessor::rememberTone (const juce::var& tone)
+{
+    const juce::ScopedLock lock (stateLock);
+    toneState = tone;
+}
+
+juce::var BrelvonProcessor::getTone() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return toneState;
+}
+
 void BrelvonProcessor::queueMidi (const juce::MidiMessage& message)
 {
     const int size = message.getRawDataSize();

@@ -3,6 +3,7 @@
 #include "port/DirectPort.h"
 #include "processor/EditorMidiEvent.h"
 #include "processor/GroovePlayer.h"
+#include "processor/ToneSelection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,10 +81,8 @@ private:
     static void readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing);
     void captureIncoming (const juce::MidiBuffer& incoming);
     void emitHostProgram (juce::MidiBuffer& midi);
-    void emitPendingTone (juce::MidiBuffer& midi);
     void drainOutgoingMidi (juce::MidiBuffer& midi);
 
-    void appendToneMessages (juce::MidiBuffer& midi);
     void pushEditorEvent (const EditorMidiEvent& event);
 
     std::atomic<bool> echoEnabled { false };
@@ -95,8 +94,7 @@ private:
     std::array<OutgoingMidiRecord, queueSize> outgoingMidi {};
     juce::AbstractFifo editorEventFifo { queueSize };
     std::array<EditorMidiEvent, queueSize> editorEvents {};
-    std::atomic<int32_t> toneMsb { -1 }, toneLsb { -1 }, toneProgram { -1 }, toneChannel { 1 };
-    std::atomic<bool> tonePending { false };
+    ToneSelection selectedTone;
     std::atomic<int32_t> pendingHostProgram { -1 };
     DirectPort directPort;
     int32_t currentProgram = 0;
