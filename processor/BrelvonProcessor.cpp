@@ -183,18 +183,8 @@ void BrelvonProcessor::captureIncoming (const juce::MidiBuffer& incoming)
             continue;
         }
 
-        pushEditorEvent (event);
+        editorEvents.push (event);
     }
-}
-
-void BrelvonProcessor::pushEditorEvent (const EditorMidiEvent& event)
-{
-    const auto scope = editorEventFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        editorEvents[(size_t) scope.startIndex1] = event;
-    else if (scope.blockSize2 > 0)
-        editorEvents[(size_t) scope.startIndex2] = event;
 }
 
 forcedinline void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
@@ -216,33 +206,14 @@ forcedinline void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
     event.data2 = 0;
     event.noteOn = false;
     event.kind = EditorMidiEventKind::hostProgram;
-    pushEditorEvent (event);
+    editorEvents.push (event);
 
     midi.addEvent (juce::MidiMessage::programChange (channel, program & 0x7F), 0);
 }
 
 forcedinline void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
 {
-    const int ready = outgoingMidiFifo.getNumReady();
-
-    if (ready <= 0)
-        return;
-
-    int start1, size1, start2, size2;
-    outgoingMidiFifo.prepareToRead (ready, start1, size1, start2, size2);
-
-    const auto add = [&midi, this] (int start, int size)
-    {
-        for (int i = start; i < start + size; ++i)
-        {
-            const auto& record = outgoingMidi[(size_t) i];
-            midi.addEvent (record.bytes, record.length, 0);
-        }
-    };
-
-    add (start1, size1);
-    add (start2, size2);
-    outgoingMidiFifo.finishedRead (size1 + size2);
+    outgoingMidi.popAll ([&midi] (const OutgoingMidiRecord& record) { midi.addEvent (record.bytes, record.length, 0); });
 }
 
 //==============================================================================
@@ -275,15 +246,10 @@ void BrelvonProcessor::queueMidi (const juce::MidiMessage& message)
     if (size > 3)
         return;
 
-    const auto scope = outgoingMidiFifo.write (1);
-    const int index = scope.blockSize1 > 0 ? scope.startIndex1 : (scope.blockSize2 > 0 ? scope.startIndex2 : -1);
-
-    if (index < 0)
-        return;
-
-    auto& record = outgoingMidi[(size_t) index];
+    OutgoingMidiRecord record;
     std::copy_n (message.getRawData(), size, record.bytes);
     record.length = size;
+    outgoingMidi.push (record);
 }
 
 void BrelvonProcessor::setEcho (bool enabled) { echoEnabled.store (enabled); }
@@ -291,16 +257,7 @@ bool BrelvonProcessor::isEchoEnabled() const { return echoEnabled.load(); }
 
 bool BrelvonProcessor::popEditorEvent (EditorMidiEvent& event)
 {
-    const auto scope = editorEventFifo.read (1);
-
-    if (scope.blockSize1 > 0)
-        event = editorEvents[(size_t) scope.startIndex1];
-    else if (scope.blockSize2 > 0)
-        event = editorEvents[(size_t) scope.startIndex2];
-    else
-        return false;
-
-    return true;
+    return editorEvents.pop (event);
 }
 
 double BrelvonProcessor::getTransportBpm() const { return transportBpm.load(); }

@@ -3,11 +3,11 @@
 #include "port/DirectPort.h"
 #include "processor/EditorMidiEvent.h"
 #include "processor/GroovePlayer.h"
+#include "processor/SpscQueue.h"
 #include "processor/ToneSelection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -18,8 +18,6 @@
 class BrelvonProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int queueSize = 512;
-
     explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault());
     ~BrelvonProcessor() override;
 
@@ -83,17 +81,15 @@ private:
     void emitHostProgram (juce::MidiBuffer& midi);
     void drainOutgoingMidi (juce::MidiBuffer& midi);
 
-    void pushEditorEvent (const EditorMidiEvent& event);
 
     std::atomic<bool> echoEnabled { false };
     GroovePlayer groove;
     std::atomic<double> transportBpm { 120.0 };
     std::atomic<bool> transportPlaying { false };
     std::atomic<int32_t> editorWidth { 0 }, editorHeight { 0 };
-    juce::AbstractFifo outgoingMidiFifo { queueSize };
-    std::array<OutgoingMidiRecord, queueSize> outgoingMidi {};
-    juce::AbstractFifo editorEventFifo { queueSize };
-    std::array<EditorMidiEvent, queueSize> editorEvents {};
+    static constexpr int queueSlots = 512;
+    SpscQueue<OutgoingMidiRecord, queueSlots> outgoingMidi;
+    SpscQueue<EditorMidiEvent, queueSlots> editorEvents;
     ToneSelection selectedTone;
     std::atomic<int32_t> pendingHostProgram { -1 };
     DirectPort directPort;
