@@ -2,43 +2,49 @@
 
 #include "editor/BrelvonEditor.h"
 
-#if JUCE_USE_SSE_INTRINSICS
- #include <xmmintrin.h>
-#endif
+#include <optional>
 
 namespace
 {
-// Flush-to-zero and denormals-are-zero for the block, as juce::ScopedNoDenormals
-// does, but inline: the block is short enough for the calls to show.
-// Writing the control register is slow, and many hosts already run their audio
-// threads with both bits set, so it is written only when a bit is missing.
-struct InlineNoDenormals
+// The editor's record of one incoming message; none for messages other than
+// notes, controllers and program changes.
+std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size)
 {
-   #if JUCE_USE_SSE_INTRINSICS
-    static constexpr unsigned int flushBits = 0x8040u;
+    if (size < 1)
+        return {};
 
-    InlineNoDenormals() noexcept : saved (_mm_getcsr())
+    const int high = data[0] & 0xF0;
+    const int byte1 = size > 1 ? data[1] : 0;
+    const int byte2 = size > 2 ? data[2] : 0;
+
+    EditorMidiEvent event;
+    event.channel = (data[0] & 0x0F) + 1;
+
+    if (high == 0x90 || high == 0x80)
     {
-        if ((saved & flushBits) != flushBits)
-            _mm_setcsr (saved | flushBits);
+        event.data1 = byte1;
+        event.data2 = byte2;
+        event.noteOn = high == 0x90 && byte2 != 0;
+        event.kind = EditorMidiEventKind::note;
+    }
+    else if (high == 0xB0)
+    {
+        event.data1 = byte1;
+        event.data2 = byte2;
+        event.kind = EditorMidiEventKind::controller;
+    }
+    else if (high == 0xC0)
+    {
+        event.data1 = byte1;
+        event.data2 = 0;
+        event.kind = EditorMidiEventKind::programChange;
+    }
+    else
+    {
+        return {};
     }
 
-    ~InlineNoDenormals() noexcept
-    {
-        if ((saved & flushBits) != flushBits)
-            _mm_setcsr (saved);
-    }
-
-    unsigned int saved;
-   #else
-    const InlineNoDenormals noDenormals;
-   #endif
-};
-
-// MidiBuffer::isEmpty is out of line; an idle block asks three times.
-bool hasEvents (const juce::MidiBuffer& midi) noexcept
-{
-    return ! midi.data.isEmpty();
+    return event;
 }
 } // namespace
 
@@ -85,114 +91,68 @@ const juce::String BrelvonProcessor::getProgramName (int index)
 void BrelvonProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
+// The block callback, step by step. It never waits: atomics, the two queues
+// and one-attempt tries of the groove's and the direct port's locks.
 void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    const InlineNoDenormals noDenormals;
-
-    double bpm = transportBpm.load();
-    double ppq = 0.0;
-    bool playing = false;
-    readTransport (getPlayHead(), bpm, ppq, playing);
-    // Readers only want the latest values; no ordering with other state.
-    transportBpm.store (bpm, std::memory_order_relaxed);
-    transportPlaying.store (playing, std::memory_order_relaxed);
-
-    if (hasEvents (midi))
-    {
-        captureIncoming (midi);
-
-        if (echoEnabled.load())
-            sendToDirectOutput (midi);
-
-        midi.clear();
-    }
-
+    const juce::ScopedNoDenormals noDenormals;
+    audio.clear();
+    const auto transport = readTransport();
+    captureIncoming (midi);
+    echoIncoming (midi);
+    midi.clear();
     emitHostProgram (midi);
     selectedTone.appendPendingTone (midi);
     drainOutgoingMidi (midi);
-    groove.process (midi, audio.getNumSamples(), sampleRate, playing, ppq, bpm);
-
-    if (hasEvents (midi))
-        sendToDirectOutput (midi);
-
-    // Silence last: nothing above reads the audio.
-    audio.clear();
+    groove.process (midi, audio.getNumSamples(), sampleRate, transport.playing, transport.ppq, transport.bpm);
+    sendToDirectOutput (midi);
 }
 
-// The steps every block runs are forced inline: an idle block is a few dozen
-// nanoseconds, and their calls showed in it.
-forcedinline void BrelvonProcessor::readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing)
+// A host that reports no tempo keeps the last known one, and a missing musical
+// position counts as beat 0.
+BrelvonProcessor::Transport BrelvonProcessor::readTransport()
 {
-    if (playHead == nullptr)
-        return;
+    Transport transport { transportBpm.load(), 0.0, false };
 
-    const auto position = playHead->getPosition();
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            transport.playing = position->getIsPlaying();
 
-    if (! position.hasValue())
-        return;
+            if (const auto bpm = position->getBpm())
+                transport.bpm = *bpm;
 
-    playing = position->getIsPlaying();
+            if (const auto ppq = position->getPpqPosition())
+                transport.ppq = *ppq;
+        }
+    }
 
-    if (const auto hostBpm = position->getBpm())
-        bpm = *hostBpm;
-
-    if (const auto hostPpq = position->getPpqPosition())
-        ppq = *hostPpq;
+    transportBpm.store (transport.bpm);
+    transportPlaying.store (transport.playing);
+    return transport;
 }
 
+// Notes, controllers and program changes become records for the editor; a
+// full queue drops the record.
 void BrelvonProcessor::captureIncoming (const juce::MidiBuffer& incoming)
 {
     for (const auto metadata : incoming)
-    {
-        const auto* data = metadata.data;
-        const int size = metadata.numBytes;
-
-        if (size < 1)
-            continue;
-
-        const int status = data[0];
-        const int high = status & 0xF0;
-        const int channel = (status & 0x0F) + 1;
-        const int byte1 = size > 1 ? data[1] : 0;
-        const int byte2 = size > 2 ? data[2] : 0;
-
-        EditorMidiEvent event;
-        event.channel = channel;
-
-        if (high == 0x90 || high == 0x80)
-        {
-            event.data1 = byte1;
-            event.data2 = byte2;
-            event.noteOn = high == 0x90 && byte2 != 0;
-            event.kind = EditorMidiEventKind::note;
-        }
-        else if (high == 0xB0)
-        {
-            event.data1 = byte1;
-            event.data2 = byte2;
-            event.kind = EditorMidiEventKind::controller;
-        }
-        else if (high == 0xC0)
-        {
-            event.data1 = byte1;
-            event.data2 = 0;
-            event.kind = EditorMidiEventKind::programChange;
-        }
-        else
-        {
-            continue;
-        }
-
-        editorEvents.push (event);
-    }
+        if (const auto event = editorEventFor (metadata.data, metadata.numBytes))
+            editorEvents.push (*event);
 }
 
-forcedinline void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
+// Echoes everything the host sent, untouched, to the direct port.
+void BrelvonProcessor::echoIncoming (const juce::MidiBuffer& incoming)
 {
-    // A plain read first keeps the idle block free of locked instructions.
-    if (pendingHostProgram.load (std::memory_order_relaxed) < 0)
-        return;
+    if (echoEnabled.load())
+        sendToDirectOutput (incoming);
+}
 
+// The host's program selection goes out on the tone's channel, and the editor
+// hears of it.
+void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
+{
     const int program = pendingHostProgram.exchange (-1);
 
     if (program < 0)
@@ -211,7 +171,7 @@ forcedinline void BrelvonProcessor::emitHostProgram (juce::MidiBuffer& midi)
     midi.addEvent (juce::MidiMessage::programChange (channel, program & 0x7F), 0);
 }
 
-forcedinline void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
+void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
 {
     outgoingMidi.popAll ([&midi] (const OutgoingMidiRecord& record) { midi.addEvent (record.bytes, record.length, 0); });
 }

@@ -75,12 +75,20 @@ public:
     void sendToDirectOutput (const juce::MidiBuffer& buffer);
 
 private:
+    // What the play head said for this block.
+    struct Transport
+    {
+        double bpm;
+        double ppq;
+        bool playing;
+    };
+
     // The block callback's steps, in the order they run.
-    static void readTransport (juce::AudioPlayHead* playHead, double& bpm, double& ppq, bool& playing);
+    Transport readTransport();
     void captureIncoming (const juce::MidiBuffer& incoming);
+    void echoIncoming (const juce::MidiBuffer& incoming);
     void emitHostProgram (juce::MidiBuffer& midi);
     void drainOutgoingMidi (juce::MidiBuffer& midi);
-
 
     std::atomic<bool> echoEnabled { false };
     GroovePlayer groove;

@@ -74,7 +74,6 @@ void GroovePlayer::loadPattern (const juce::var& pattern)
     freeRun = runsFree;
     active = true;
     stopPending = false;
-    idle.store (false, std::memory_order_release);
 }
 
 void GroovePlayer::stop()
@@ -82,11 +81,10 @@ void GroovePlayer::stop()
     const juce::SpinLock::ScopedLockType hold (lock);
     active = false;
     stopPending = true;
-    idle.store (false, std::memory_order_release);
 }
 
-void GroovePlayer::processPattern (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
-                                   bool hostPlaying, double hostPpq, double bpm)
+void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
+                            bool hostPlaying, double hostPpq, double bpm)
 {
     const juce::SpinLock::ScopedTryLockType hold (lock);
     if (! hold.isLocked())
@@ -99,13 +97,7 @@ void GroovePlayer::processPattern (juce::MidiBuffer& buffer, int numSamples, dou
         running = false;
     }
 
-    if (! active)
-    {
-        idle.store (true, std::memory_order_relaxed);
-        return;
-    }
-
-    if (numSamples <= 0 || ! (sampleRate > 0.0))
+    if (! active || numSamples <= 0 || ! (sampleRate > 0.0))
         return;
 
     const double beats = numSamples / sampleRate * (bpm / 60.0);

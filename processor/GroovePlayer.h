@@ -2,7 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <atomic>
 #include <bitset>
 #include <vector>
 
@@ -28,18 +27,11 @@ public:
     // Message thread: the next block turns off every held note.
     void stop();
 
-    // Audio thread, once per block. Nothing loaded and nothing to silence:
-    // the block skips even the lock's locked instruction, inline.
+    // Audio thread, once per block.
     void process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
-                  bool hostPlaying, double hostPpq, double bpm)
-    {
-        if (! idle.load (std::memory_order_acquire))
-            processPattern (buffer, numSamples, sampleRate, hostPlaying, hostPpq, bpm);
-    }
+                  bool hostPlaying, double hostPpq, double bpm);
 
 private:
-    void processPattern (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
-                         bool hostPlaying, double hostPpq, double bpm);
     void renderWindow (juce::MidiBuffer& buffer, double startBeat, double endBeat, int numSamples);
     void allNotesOff (juce::MidiBuffer& buffer);
 
@@ -53,8 +45,4 @@ private:
     double lastEndPpq = -1.0;
     double freeRunPosition = 0.0;
     bool running = false;
-
-    // True while there is no pattern and no pending stop; written under the
-    // lock, read by process before it tries the lock.
-    std::atomic<bool> idle { true };
 };

@@ -15,7 +15,7 @@ void ToneSelection::select (const juce::var& tone)
 
 void ToneSelection::appendPendingTone (juce::MidiBuffer& midi)
 {
-    if (tonePending.load (std::memory_order_relaxed) && tonePending.exchange (false))
+    if (tonePending.exchange (false))
         appendToneMessages (midi);
 }
 
