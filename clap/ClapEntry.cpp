@@ -8,9 +8,9 @@
 // from the build (CLAP_ADAPTER_*).
 namespace
 {
-// The headers we build on are 1.1.6; the CLAP ABI is the same throughout 1.x,
-// so the module declares the version its plug-in is described for.
-constexpr clap_version_t declaredVersion { 1, 2, 7 };
+// The module declares the CLAP version of the headers it is built on: what it
+// implements is what those headers describe.
+constexpr clap_version_t declaredVersion = CLAP_VERSION;
 
 const char* const features[] { CLAP_ADAPTER_FEATURES, nullptr };
 

@@ -48,9 +48,10 @@ OutputEvent midiOut (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2
 const std::string toneState = R"({"tone": {"msb": 0, "lsb": 3, "pc": 10, "ch": 1}, "ui": "", "w": 0, "h": 0, "v": 2})";
 }
 
-TEST (ClapModule, EntryDeclaresClapVersion127)
+// The headers the module was built on are the ones this host is built on.
+TEST (ClapModule, EntryDeclaresTheClapVersionOfItsHeaders)
 {
-    EXPECT_TRUE (isVersion (Module::entry().clap_version, 1, 2, 7));
+    EXPECT_TRUE (isVersion (Module::entry().clap_version, CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION));
     EXPECT_EQ (Module::entry().get_factory ("clap.some-other-factory"), nullptr);
 }
 
@@ -62,7 +63,7 @@ TEST (ClapModule, FactoryOffersExactlyTheProductsDescriptor)
 
     const auto* d = factory.get_plugin_descriptor (&factory, 0);
     ASSERT_NE (d, nullptr);
-    EXPECT_TRUE (isVersion (d->clap_version, 1, 2, 7));
+    EXPECT_TRUE (isVersion (d->clap_version, CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION));
 
     const std::pair<const char*, const char*> fields[] {
         { d->id, "studio.brelvon.plugin" },
