@@ -27,36 +27,51 @@ const clap_plugin_descriptor_t descriptor {
     features
 };
 
-const clap_plugin_factory_t factory {
-    [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
-    [] (const clap_plugin_factory_t*, uint32_t index) { return index == 0 ? &descriptor : nullptr; },
-    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) -> const clap_plugin_t*
-    {
-        if (pluginId == nullptr)
-            return nullptr;
-
-        if (std::strcmp (pluginId, descriptor.id) != 0)
-        {
-            // Hosts' logs and users' bug reports know this wording.
-            std::printf ("Warning: CLAP asked for plugin_id '%s' and JuceCLAPWrapper ID is '%s'\n", pluginId, descriptor.id);
-            std::fflush (stdout);
-            return nullptr;
-        }
-
-        if (host == nullptr || ! clap_version_is_compatible (host->clap_version))
-            return nullptr;
-
-        return ClapInstance::create (*host, descriptor);
-    }
-};
+uint32_t factoryGetPluginCount (const clap_plugin_factory_t*)
+{
+    return 1;
 }
 
-extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
-    declaredVersion,
-    [] (const char*) { return true; },
-    [] { JuceLifetime::stop(); },
-    [] (const char* factoryId) -> const void*
+const clap_plugin_descriptor_t* factoryGetPluginDescriptor (const clap_plugin_factory_t*, uint32_t index)
+{
+    return index == 0 ? &descriptor : nullptr;
+}
+
+const clap_plugin_t* factoryCreatePlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
+{
+    if (pluginId == nullptr)
+        return nullptr;
+
+    if (std::strcmp (pluginId, descriptor.id) != 0)
     {
-        return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+        // Hosts' logs and users' bug reports know this wording.
+        std::printf ("Warning: CLAP asked for plugin_id '%s' and JuceCLAPWrapper ID is '%s'\n", pluginId, descriptor.id);
+        std::fflush (stdout);
+        return nullptr;
     }
-};
+
+    if (host == nullptr || ! clap_version_is_compatible (host->clap_version))
+        return nullptr;
+
+    return ClapInstance::create (*host, descriptor);
+}
+
+const clap_plugin_factory_t factory { factoryGetPluginCount, factoryGetPluginDescriptor, factoryCreatePlugin };
+
+bool entryInit (const char*)
+{
+    return true;
+}
+
+void entryDeinit()
+{
+    JuceLifetime::stop();
+}
+
+const void* entryGetFactory (const char* factoryId)
+{
+    return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+}
+} // namespace
+
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry { declaredVersion, entryInit, entryDeinit, entryGetFactory };

@@ -31,21 +31,52 @@ ClapInstance::ClapInstance (const clap_host_t& hostToUse, const clap_plugin_desc
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
-    plugin.init = [] (const clap_plugin_t* p) { return from (p).init(); };
-    plugin.destroy = [] (const clap_plugin_t* p) { from (p).destroy(); };
-    plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) { return from (p).activate (rate, maxFrames); };
-    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
-    plugin.start_processing = [] (const clap_plugin_t*) { return true; };
-    plugin.stop_processing = [] (const clap_plugin_t*) {};
-    plugin.reset = [] (const clap_plugin_t* p) { from (p).processor->reset(); };
-    plugin.process = [] (const clap_plugin_t* p, const clap_process_t* process) { return from (p).process (*process); };
-    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
-    plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread(); };
+    plugin.init = pluginInit;
+    plugin.destroy = pluginDestroy;
+    plugin.activate = pluginActivate;
+    plugin.deactivate = pluginDeactivate;
+    plugin.start_processing = pluginStartProcessing;
+    plugin.stop_processing = pluginStopProcessing;
+    plugin.reset = pluginReset;
+    plugin.process = pluginProcess;
+    plugin.get_extension = pluginGetExtension;
+    plugin.on_main_thread = pluginOnMainThread;
 }
 
 ClapInstance& ClapInstance::from (const clap_plugin_t* p)
 {
     return *static_cast<ClapInstance*> (p->plugin_data);
+}
+
+//==============================================================================
+bool ClapInstance::pluginInit (const clap_plugin_t* p) { return from (p).init(); }
+void ClapInstance::pluginDestroy (const clap_plugin_t* p) { from (p).destroy(); }
+
+bool ClapInstance::pluginActivate (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames)
+{
+    return from (p).activate (rate, maxFrames);
+}
+
+void ClapInstance::pluginDeactivate (const clap_plugin_t* p) { from (p).deactivate(); }
+bool ClapInstance::pluginStartProcessing (const clap_plugin_t*) { return true; }
+void ClapInstance::pluginStopProcessing (const clap_plugin_t*) {}
+void ClapInstance::pluginReset (const clap_plugin_t* p) { from (p).processor->reset(); }
+
+clap_process_status ClapInstance::pluginProcess (const clap_plugin_t* p, const clap_process_t* process)
+{
+    return from (p).process (*process);
+}
+
+const void* ClapInstance::pluginGetExtension (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); }
+
+void ClapInstance::pluginOnMainThread (const clap_plugin_t* p)
+{
+   #if JUCE_LINUX
+    if (auto& loop = from (p).eventLoop)
+        loop->syncDescriptors();
+   #else
+    juce::ignoreUnused (p);
+   #endif
 }
 
 bool ClapInstance::init()
@@ -57,7 +88,9 @@ bool ClapInstance::init()
         return false;
 
     processor->setPlayHead (&playHead);
+   #if JUCE_LINUX
     eventLoop = std::make_unique<EventLoopBridge> (host);
+   #endif
     readPorts();
     return true;
 }
@@ -67,9 +100,6 @@ void ClapInstance::destroy()
     if (active)
         deactivate();
 
-    editor.reset();
-    processor.reset();
-    eventLoop.reset();
     delete this;
 }
 
@@ -289,152 +319,175 @@ uint32_t ClapInstance::tailSamples() const
     return (uint32_t) juce::jmax (0, juce::roundToInt (samples));
 }
 
-void ClapInstance::onMainThread()
+//==============================================================================
+uint32_t ClapInstance::audioPortsCount (const clap_plugin_t* p, bool isInput)
 {
-    if (eventLoop != nullptr)
-        eventLoop->syncDescriptors();
+    auto& instance = from (p);
+    return (uint32_t) (isInput ? instance.inputPorts : instance.outputPorts).size();
 }
 
+bool ClapInstance::audioPortsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
+{
+    const auto& ports = isInput ? from (p).inputPorts : from (p).outputPorts;
+
+    if (index >= ports.size() || info == nullptr)
+        return false;
+
+    const auto& port = ports[index];
+    info->id = index;
+    copyName (info->name, port.name.toRawUTF8());
+    info->flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0;
+    info->channel_count = (uint32_t) port.numChannels;
+    info->port_type = port.numChannels == 2 ? CLAP_PORT_STEREO : port.numChannels == 1 ? CLAP_PORT_MONO : nullptr;
+    info->in_place_pair = CLAP_INVALID_ID;
+    return true;
+}
+
+uint32_t ClapInstance::notePortsCount (const clap_plugin_t* p, bool isInput)
+{
+    const auto& processor = *from (p).processor;
+    return (uint32_t) ((isInput ? processor.acceptsMidi() : processor.producesMidi()) ? 1 : 0);
+}
+
+bool ClapInstance::notePortsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info)
+{
+    const auto& processor = *from (p).processor;
+
+    if (index != 0 || info == nullptr || ! (isInput ? processor.acceptsMidi() : processor.producesMidi()))
+        return false;
+
+    info->id = isInput ? clapNoteInputId : clapNoteOutputId;
+    info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
+    info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+    copyName (info->name, isInput ? noteInputName : noteOutputName);
+    return true;
+}
+
+bool ClapInstance::stateSave (const clap_plugin_t* p, const clap_ostream_t* stream)
+{
+    return stream != nullptr && from (p).saveState (*stream);
+}
+
+bool ClapInstance::stateLoad (const clap_plugin_t* p, const clap_istream_t* stream)
+{
+    return stream != nullptr && from (p).loadState (*stream);
+}
+
+uint32_t ClapInstance::latencyGet (const clap_plugin_t* p) { return from (p).latencySamples(); }
+uint32_t ClapInstance::tailGet (const clap_plugin_t* p) { return from (p).tailSamples(); }
+
+const clap_plugin_audio_ports_t ClapInstance::audioPortsExtension { audioPortsCount, audioPortsGet };
+const clap_plugin_note_ports_t ClapInstance::notePortsExtension { notePortsCount, notePortsGet };
+const clap_plugin_state_t ClapInstance::stateExtension { stateSave, stateLoad };
+const clap_plugin_latency_t ClapInstance::latencyExtension { latencyGet };
+const clap_plugin_tail_t ClapInstance::tailExtension { tailGet };
+
 //==============================================================================
-const clap_plugin_audio_ports_t ClapInstance::audioPortsExtension {
-    [] (const clap_plugin_t* p, bool isInput)
-    {
-        auto& instance = from (p);
-        return (uint32_t) (isInput ? instance.inputPorts : instance.outputPorts).size();
-    },
-    [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
-    {
-        const auto& ports = isInput ? from (p).inputPorts : from (p).outputPorts;
+#if JUCE_LINUX
+ClapEditor* ClapInstance::editorOf (const clap_plugin_t* p) { return from (p).editor.get(); }
 
-        if (index >= ports.size() || info == nullptr)
-            return false;
+bool ClapInstance::guiIsApiSupported (const clap_plugin_t*, const char* api, bool isFloating)
+{
+    return ClapEditor::isApiSupported (api, isFloating);
+}
 
-        const auto& port = ports[index];
-        info->id = index;
-        copyName (info->name, port.name.toRawUTF8());
-        info->flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0;
-        info->channel_count = (uint32_t) port.numChannels;
-        info->port_type = port.numChannels == 2 ? CLAP_PORT_STEREO : port.numChannels == 1 ? CLAP_PORT_MONO : nullptr;
-        info->in_place_pair = CLAP_INVALID_ID;
-        return true;
-    }
-};
+bool ClapInstance::guiGetPreferredApi (const clap_plugin_t*, const char** api, bool* isFloating)
+{
+    *api = CLAP_WINDOW_API_X11;
+    *isFloating = false;
+    return true;
+}
 
-const clap_plugin_note_ports_t ClapInstance::notePortsExtension {
-    [] (const clap_plugin_t* p, bool isInput)
-    {
-        const auto& processor = *from (p).processor;
-        return (uint32_t) ((isInput ? processor.acceptsMidi() : processor.producesMidi()) ? 1 : 0);
-    },
-    [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info)
-    {
-        const auto& processor = *from (p).processor;
+bool ClapInstance::guiCreate (const clap_plugin_t* p, const char* api, bool isFloating)
+{
+    auto& instance = from (p);
 
-        if (index != 0 || info == nullptr || ! (isInput ? processor.acceptsMidi() : processor.producesMidi()))
-            return false;
+    if (! ClapEditor::isApiSupported (api, isFloating))
+        return false;
 
-        info->id = isInput ? clapNoteInputId : clapNoteOutputId;
-        info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
-        info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
-        copyName (info->name, isInput ? noteInputName : noteOutputName);
-        return true;
-    }
-};
+    if (instance.editor == nullptr)
+        instance.editor = ClapEditor::create (instance.host, *instance.processor);
 
-const clap_plugin_state_t ClapInstance::stateExtension {
-    [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && from (p).saveState (*stream); },
-    [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && from (p).loadState (*stream); }
-};
+    return instance.editor != nullptr;
+}
 
-const clap_plugin_latency_t ClapInstance::latencyExtension {
-    [] (const clap_plugin_t* p) { return from (p).latencySamples(); }
-};
+void ClapInstance::guiDestroy (const clap_plugin_t* p) { from (p).editor.reset(); }
 
-const clap_plugin_tail_t ClapInstance::tailExtension {
-    [] (const clap_plugin_t* p) { return from (p).tailSamples(); }
-};
+// JUCE takes the scale from the display.
+bool ClapInstance::guiSetScale (const clap_plugin_t*, double) { return false; }
 
-const clap_plugin_timer_support_t ClapInstance::timerExtension {
-    [] (const clap_plugin_t* p, clap_id timerId)
-    {
-        if (auto& loop = from (p).eventLoop)
-            loop->onTimer (timerId);
-    }
-};
+bool ClapInstance::guiGetSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && editor->getSize (*width, *height);
+}
 
-const clap_plugin_posix_fd_support_t ClapInstance::fdExtension {
-    [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t)
-    {
-        if (auto& loop = from (p).eventLoop)
-            loop->onFd (fd);
-    }
-};
+bool ClapInstance::guiCanResize (const clap_plugin_t* p)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && editor->canResize();
+}
+
+bool ClapInstance::guiGetResizeHints (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && editor->getResizeHints (*hints);
+}
+
+bool ClapInstance::guiAdjustSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && editor->adjustSize (*width, *height);
+}
+
+bool ClapInstance::guiSetSize (const clap_plugin_t* p, uint32_t width, uint32_t height)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && editor->setSize (width, height);
+}
+
+bool ClapInstance::guiSetParent (const clap_plugin_t* p, const clap_window_t* window)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && window != nullptr && editor->setParent (*window);
+}
+
+// Embedded only: no floating window to keep above another.
+bool ClapInstance::guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }
+void ClapInstance::guiSuggestTitle (const clap_plugin_t*, const char*) {}
+
+bool ClapInstance::guiShow (const clap_plugin_t* p)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && editor->setVisible (true);
+}
+
+bool ClapInstance::guiHide (const clap_plugin_t* p)
+{
+    auto* editor = editorOf (p);
+    return editor != nullptr && editor->setVisible (false);
+}
+
+void ClapInstance::timerSupportOnTimer (const clap_plugin_t* p, clap_id timerId)
+{
+    if (auto& loop = from (p).eventLoop)
+        loop->onTimer (timerId);
+}
+
+void ClapInstance::posixFdSupportOnFd (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t)
+{
+    if (auto& loop = from (p).eventLoop)
+        loop->onFd (fd);
+}
 
 const clap_plugin_gui_t ClapInstance::guiExtension {
-    [] (const clap_plugin_t*, const char* api, bool isFloating) { return ClapEditor::isApiSupported (api, isFloating); },
-    [] (const clap_plugin_t*, const char** api, bool* isFloating)
-    {
-        *api = CLAP_WINDOW_API_X11;
-        *isFloating = false;
-        return true;
-    },
-    [] (const clap_plugin_t* p, const char* api, bool isFloating)
-    {
-        auto& instance = from (p);
-
-        if (! ClapEditor::isApiSupported (api, isFloating))
-            return false;
-
-        if (instance.editor == nullptr)
-            instance.editor = ClapEditor::create (instance.host, *instance.processor);
-
-        return instance.editor != nullptr;
-    },
-    [] (const clap_plugin_t* p) { from (p).editor.reset(); },
-    [] (const clap_plugin_t*, double) { return false; },   // JUCE takes the scale from the display
-    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && editor->getSize (*width, *height);
-    },
-    [] (const clap_plugin_t* p)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && editor->canResize();
-    },
-    [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && editor->getResizeHints (*hints);
-    },
-    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && editor->adjustSize (*width, *height);
-    },
-    [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && editor->setSize (width, height);
-    },
-    [] (const clap_plugin_t* p, const clap_window_t* window)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && window != nullptr && editor->setParent (*window);
-    },
-    [] (const clap_plugin_t*, const clap_window_t*) { return false; },   // embedded only
-    [] (const clap_plugin_t*, const char*) {},
-    [] (const clap_plugin_t* p)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && editor->setVisible (true);
-    },
-    [] (const clap_plugin_t* p)
-    {
-        auto& editor = from (p).editor;
-        return editor != nullptr && editor->setVisible (false);
-    }
+    guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale, guiGetSize, guiCanResize,
+    guiGetResizeHints, guiAdjustSize, guiSetSize, guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide
 };
+
+const clap_plugin_timer_support_t ClapInstance::timerExtension { timerSupportOnTimer };
+const clap_plugin_posix_fd_support_t ClapInstance::fdExtension { posixFdSupportOnFd };
+#endif
 
 const void* ClapInstance::getExtension (const char* id) const
 {
@@ -448,9 +501,11 @@ const void* ClapInstance::getExtension (const char* id) const
     if (is (CLAP_EXT_STATE))             return &stateExtension;
     if (is (CLAP_EXT_LATENCY))           return &latencyExtension;
     if (is (CLAP_EXT_TAIL))              return &tailExtension;
+   #if JUCE_LINUX
     if (is (CLAP_EXT_TIMER_SUPPORT))     return &timerExtension;
     if (is (CLAP_EXT_POSIX_FD_SUPPORT))  return &fdExtension;
     if (is (CLAP_EXT_GUI))               return processor != nullptr && processor->hasEditor() ? &guiExtension : nullptr;
+   #endif
 
     return nullptr;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "clap/ClapEditor.h"
-#include "clap/EventLoopBridge.h"
 #include "clap/TransportPlayHead.h"
+
+#if JUCE_LINUX
+ #include "clap/ClapEditor.h"
+ #include "clap/EventLoopBridge.h"
+#endif
 
 #include <clap/clap.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,8 +14,9 @@
 #include <vector>
 
 // One CLAP plug-in instance around one JUCE AudioProcessor made by
-// createPluginFilter. The host's clap_plugin_t leads back to the instance
-// through plugin_data.
+// createPluginFilter. The host calls the static functions below through the
+// clap_plugin_t and the extension tables; each is named after the CLAP
+// function it implements and leads back to its instance through plugin_data.
 class ClapInstance
 {
 public:
@@ -32,13 +36,36 @@ private:
 
     static ClapInstance& from (const clap_plugin_t* plugin);
 
+    // clap_plugin_t
+    static bool pluginInit (const clap_plugin_t* plugin);
+    static void pluginDestroy (const clap_plugin_t* plugin);
+    static bool pluginActivate (const clap_plugin_t* plugin, double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+    static void pluginDeactivate (const clap_plugin_t* plugin);
+    static bool pluginStartProcessing (const clap_plugin_t* plugin);
+    static void pluginStopProcessing (const clap_plugin_t* plugin);
+    static void pluginReset (const clap_plugin_t* plugin);
+    static clap_process_status pluginProcess (const clap_plugin_t* plugin, const clap_process_t* process);
+    static const void* pluginGetExtension (const clap_plugin_t* plugin, const char* id);
+    static void pluginOnMainThread (const clap_plugin_t* plugin);
+
+    // clap_plugin_audio_ports_t and clap_plugin_note_ports_t
+    static uint32_t audioPortsCount (const clap_plugin_t* plugin, bool isInput);
+    static bool audioPortsGet (const clap_plugin_t* plugin, uint32_t index, bool isInput, clap_audio_port_info_t* info);
+    static uint32_t notePortsCount (const clap_plugin_t* plugin, bool isInput);
+    static bool notePortsGet (const clap_plugin_t* plugin, uint32_t index, bool isInput, clap_note_port_info_t* info);
+
+    // clap_plugin_state_t, clap_plugin_latency_t and clap_plugin_tail_t
+    static bool stateSave (const clap_plugin_t* plugin, const clap_ostream_t* stream);
+    static bool stateLoad (const clap_plugin_t* plugin, const clap_istream_t* stream);
+    static uint32_t latencyGet (const clap_plugin_t* plugin);
+    static uint32_t tailGet (const clap_plugin_t* plugin);
+
     bool init();
     void destroy();
     bool activate (double sampleRate, uint32_t maxFrames);
     void deactivate();
     clap_process_status process (const clap_process_t& process);
     const void* getExtension (const char* id) const;
-    void onMainThread();
 
     // The process call's steps, in the order they run.
     const clap_event_transport_t* readInputEvents (const clap_input_events_t* events, int numFrames);
@@ -58,9 +85,37 @@ private:
     static const clap_plugin_state_t stateExtension;
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_tail_t tailExtension;
+
+   #if JUCE_LINUX
+    // The editor lives in the host's X11 window, and JUCE's Linux message
+    // loop runs on the host's timer and descriptor callbacks.
+    static ClapEditor* editorOf (const clap_plugin_t* plugin);
+
+    // clap_plugin_gui_t
+    static bool guiIsApiSupported (const clap_plugin_t* plugin, const char* api, bool isFloating);
+    static bool guiGetPreferredApi (const clap_plugin_t* plugin, const char** api, bool* isFloating);
+    static bool guiCreate (const clap_plugin_t* plugin, const char* api, bool isFloating);
+    static void guiDestroy (const clap_plugin_t* plugin);
+    static bool guiSetScale (const clap_plugin_t* plugin, double scale);
+    static bool guiGetSize (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    static bool guiCanResize (const clap_plugin_t* plugin);
+    static bool guiGetResizeHints (const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    static bool guiAdjustSize (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    static bool guiSetSize (const clap_plugin_t* plugin, uint32_t width, uint32_t height);
+    static bool guiSetParent (const clap_plugin_t* plugin, const clap_window_t* window);
+    static bool guiSetTransient (const clap_plugin_t* plugin, const clap_window_t* window);
+    static void guiSuggestTitle (const clap_plugin_t* plugin, const char* title);
+    static bool guiShow (const clap_plugin_t* plugin);
+    static bool guiHide (const clap_plugin_t* plugin);
+
+    // clap_plugin_timer_support_t and clap_plugin_posix_fd_support_t
+    static void timerSupportOnTimer (const clap_plugin_t* plugin, clap_id timerId);
+    static void posixFdSupportOnFd (const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+
     static const clap_plugin_gui_t guiExtension;
     static const clap_plugin_timer_support_t timerExtension;
     static const clap_plugin_posix_fd_support_t fdExtension;
+   #endif
 
     // Room for the MIDI of one block, reserved in activate so that process
     // never allocates.
@@ -69,18 +124,22 @@ private:
     clap_plugin_t plugin;
     const clap_host_t& host;
 
-    // Declared in this order so that they go in reverse: the editor and the
-    // processor before the event loop.
-    std::unique_ptr<EventLoopBridge> eventLoop;
-    std::unique_ptr<juce::AudioProcessor> processor;
-    std::unique_ptr<ClapEditor> editor;
-
     TransportPlayHead playHead;
     std::vector<AudioPort> inputPorts, outputPorts;
     juce::AudioBuffer<float> processBuffer;
     juce::MidiBuffer midi;
     double sampleRate = 44100.0;
     bool active = false;
+
+    // Declared last and in this order so that they go first and in reverse:
+    // the editor, the processor, then the event loop.
+   #if JUCE_LINUX
+    std::unique_ptr<EventLoopBridge> eventLoop;
+   #endif
+    std::unique_ptr<juce::AudioProcessor> processor;
+   #if JUCE_LINUX
+    std::unique_ptr<ClapEditor> editor;
+   #endif
 
     JUCE_DECLARE_NON_COPYABLE (ClapInstance)
 };
