@@ -32,6 +32,10 @@ juce_add_binary_data(BrelvonWebAssets
     SOURCES "${CMAKE_SOURCE_DIR}/web/bridge.js" "${CMAKE_SOURCE_DIR}/web/offline.html")
 set_target_properties(BrelvonWebAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# The studio's page and scripts, which the editor shows when it is offline.
+include(StudioFiles)
+brelvon_embed_studio_files(Brelvon)
+
 target_sources(Brelvon PRIVATE
     ${BRELVON_PROCESSOR_SOURCES}
     ${BRELVON_PORT_SOURCES}

@@ -1,20 +1,14 @@
 #include "editor/OfflineResources.h"
 
+#include "editor/OnlineRefresh.h"
+#include "editor/StudioFiles.h"
 #include "processor/DataFolder.h"
 
 #include <BrelvonWebAssets.h>
 
-#include <iterator>
-
-// Plain text constants: a refresh job that is still winding down while the
-// process exits must not meet a destroyed static.
 juce::StringArray cachedScriptPaths()
 {
-    static constexpr const char* paths[] { "/studio/bv-theme.js",
-                                           "/studio/bv-menu-tiles.js",
-                                           "/studio/bv-menu-icons.js",
-                                           "/studio/plugin/connect.js" };
-    return juce::StringArray (paths, (int) std::size (paths));
+    return studioScriptPaths();
 }
 
 juce::String offlineCacheFileName (const juce::String& path)
@@ -24,42 +18,94 @@ juce::String offlineCacheFileName (const juce::String& path)
 
 namespace
 {
-juce::WebBrowserComponent::Resource textResource (const juce::String& text, const char* mimeType)
+using Resource = juce::WebBrowserComponent::Resource;
+
+// Every answer is UTF-8 text, and says so: WebKit on Linux reads a page
+// whose type names no character set as Latin-1, whatever its meta tag says.
+Resource utf8Resource (const void* data, size_t size, const juce::String& mimeType)
 {
-    const auto* utf8 = text.toRawUTF8();
-    return { std::vector<std::byte> (reinterpret_cast<const std::byte*> (utf8),
-                                     reinterpret_cast<const std::byte*> (utf8) + text.getNumBytesAsUTF8()),
-             mimeType };
+    const auto* bytes = static_cast<const std::byte*> (data);
+    return { std::vector<std::byte> (bytes, bytes + size), mimeType + "; charset=utf-8" };
 }
 
-juce::WebBrowserComponent::Resource builtInOfflinePage()
+Resource textResource (const juce::String& text, const char* mimeType)
 {
-    const auto* data = reinterpret_cast<const std::byte*> (BrelvonWebAssets::offline_html);
-    return { std::vector<std::byte> (data, data + BrelvonWebAssets::offline_htmlSize), "text/html" };
+    return utf8Resource (text.toRawUTF8(), text.getNumBytesAsUTF8(), mimeType);
+}
+
+// A page of 1000 bytes or less is an error page or a cut-off download; one
+// that is no UTF-8 text or has no html element is damaged.
+bool isUsablePage (size_t bytes, const juce::String& text)
+{
+    return bytes > 1000 && text.contains ("<html");
+}
+
+std::optional<Resource> downloadedPage (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    const auto text = loadTextFile (file);
+
+    if (! isUsablePage ((size_t) file.getSize(), text))
+        return std::nullopt;
+
+    return textResource (text, "text/html");
+}
+
+// The studio page built into the deliverable, marked as the built-in copy.
+std::optional<Resource> builtInStudioPage (juce::Span<const StudioFile> builtInStudio)
+{
+    const auto* page = findStudioPage (builtInStudio);
+
+    if (page == nullptr)
+        return std::nullopt;
+
+    const auto text = textFromUTF8 (page->data, page->size);
+
+    if (! isUsablePage (page->size, text))
+        return std::nullopt;
+
+    const auto at = text.indexOf ("<html") + 5;
+    return textResource (text.substring (0, at) + " " + builtInCopyAttribute + text.substring (at), "text/html");
+}
+
+Resource builtInOfflinePage()
+{
+    return utf8Resource (BrelvonWebAssets::offline_html, (size_t) BrelvonWebAssets::offline_htmlSize, "text/html");
 }
 } // namespace
 
-std::optional<juce::WebBrowserComponent::Resource> serveOfflineResource (const juce::String& path)
+std::optional<Resource> serveOfflineResource (const juce::String& path)
+{
+    return serveOfflineResourceWith (path, embeddedStudioFiles());
+}
+
+std::optional<Resource> serveOfflineResourceWith (const juce::String& path, juce::Span<const StudioFile> builtInStudio)
 {
     const auto folder = getDataFolder();
 
     if (path == "/offline" || path == "/offline.html")
     {
-        // A page of 1000 bytes or less is an error page or a cut-off download.
-        const auto cached = folder.getChildFile ("offline.html");
+        if (auto page = downloadedPage (folder.getChildFile ("offline.html")))
+            return page;
 
-        if (cached.existsAsFile() && cached.getSize() > 1000)
-            return textResource (loadTextFile (cached), "text/html");
+        if (auto page = builtInStudioPage (builtInStudio))
+            return page;
 
         return builtInOfflinePage();
     }
 
     if (cachedScriptPaths().contains (path))
     {
-        const auto cached = folder.getChildFile (offlineCacheFileName (path));
+        // The same test the refresh job applies before it keeps a download.
+        const auto downloaded = loadTextFile (folder.getChildFile (offlineCacheFileName (path)));
 
-        if (cached.existsAsFile() && cached.getSize() > 0)
-            return textResource (loadTextFile (cached), "text/javascript");
+        if (isUsableScript (downloaded))
+            return textResource (downloaded, "text/javascript");
+
+        if (const auto* builtIn = findStudioFile (builtInStudio, path))
+            return utf8Resource (builtIn->data, builtIn->size, builtIn->mimeType);
     }
 
     return std::nullopt;

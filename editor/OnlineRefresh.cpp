@@ -2,6 +2,7 @@
 
 #include "editor/BrelvonEditor.h"
 #include "editor/OfflineResources.h"
+#include "editor/StudioFiles.h"
 #include "editor/UpdateCheck.h"
 #include "processor/DataFolder.h"
 
@@ -49,7 +50,7 @@ bool isUsableScript (const juce::String& body)
 
 void cacheOfflinePage (const ServiceConnection& service, RefreshJob& job)
 {
-    const auto body = fetchText (service.root + "/studio/plugin/app/", service.connectionTimeoutMs, job);
+    const auto body = fetchText (service.root + studioPagePath(), service.connectionTimeoutMs, job);
 
     if (body.has_value() && isUsableOfflinePage (*body))
         getDataFolder().getChildFile ("offline.html").replaceWithText (*body);

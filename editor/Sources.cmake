@@ -7,6 +7,7 @@ set(BRELVON_EDITOR_SOURCES
     editor/Browser.cpp
     editor/NavigationPolicy.cpp
     editor/OfflineResources.cpp
+    editor/StudioFiles.cpp
     editor/OnlineRefresh.cpp
     editor/RefreshJobs.cpp
     editor/UpdateCheck.cpp

@@ -2,10 +2,12 @@
 """The Brelvon studio service for this machine: serves the web application,
 its four scripts and the version document on 127.0.0.1.
 
-    serve.py [--port N] [--latest VERSION] [--log FILE]
+    serve.py [--port N] [--latest VERSION] [--log FILE] [--root DIR]
 
 Port 0 (the default) takes a free port. The first line on standard output is
-"listening on http://127.0.0.1:PORT", so a caller can wait for it.
+"listening on http://127.0.0.1:PORT", so a caller can wait for it. The studio's
+files are the ones studio-files.txt lists, read from the studio root DIR
+(default: this folder).
 """
 import argparse
 import json
@@ -15,18 +17,27 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-APP_PAGE = "studio/plugin/app/index.html"
-
-# Exact paths only: nothing else of the folder is reachable.
-ROUTES = {
-    "/studio/plugin/app/": (APP_PAGE, "text/html; charset=utf-8"),
-    "/studio/plugin/app": (APP_PAGE, "text/html; charset=utf-8"),
-    "/studio/bv-theme.js": ("studio/bv-theme.js", "text/javascript; charset=utf-8"),
-    "/studio/bv-menu-tiles.js": ("studio/bv-menu-tiles.js", "text/javascript; charset=utf-8"),
-    "/studio/bv-menu-icons.js": ("studio/bv-menu-icons.js", "text/javascript; charset=utf-8"),
-    "/studio/plugin/connect.js": ("studio/plugin/connect.js", "text/javascript; charset=utf-8"),
-}
+STUDIO_FILES = os.path.join(HERE, "studio-files.txt")
 VERSION_PATH = "/plugin/version.json"
+
+
+def studio_routes(list_file):
+    """Exact paths only: nothing else of the studio root is reachable. The page
+    answers with and without its trailing "/"."""
+    routes = {}
+    with open(list_file, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            path, name, mime = line.split()
+            routes[path] = (name, mime + "; charset=utf-8")
+            if mime == "text/html" and path.endswith("/"):
+                routes[path.rstrip("/")] = routes[path]
+    return routes
+
+
+ROUTES = studio_routes(STUDIO_FILES)
 
 
 def version_document(latest):
@@ -37,7 +48,7 @@ def version_document(latest):
     return json.dumps(document).encode("utf-8")
 
 
-def make_handler(latest, log):
+def make_handler(latest, log, root):
     class Handler(BaseHTTPRequestHandler):
         server_version = "BrelvonStudio/1"
 
@@ -53,7 +64,7 @@ def make_handler(latest, log):
                 self.reply(200, "application/json", version_document(latest), send_body)
             elif path in ROUTES:
                 name, mime = ROUTES[path]
-                with open(os.path.join(HERE, name), "rb") as f:
+                with open(os.path.join(root, name), "rb") as f:
                     self.reply(200, mime, f.read(), send_body)
             elif path in ("", "/"):
                 self.send_response(302)
@@ -85,10 +96,11 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
     parser.add_argument("--latest", default="", help="announce this version in /plugin/version.json")
     parser.add_argument("--log", default="", help="append one line per request to this file")
+    parser.add_argument("--root", default=HERE, help="the studio root holding the listed files")
     args = parser.parse_args()
 
     log = open(args.log, "a", encoding="utf-8") if args.log else None
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log))
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log, args.root))
     print("listening on http://127.0.0.1:%d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -431,8 +431,15 @@ private:
         checks.expect (consecutive, "native calls carry the identifiers 900000000, 900000001, ...", json (*ids).substring (0, 200));
     }
 
+    // The built-in offline card comes up only when neither a downloaded page
+    // nor the studio built into the deliverable is usable, and every
+    // deliverable has the studio. Put where a downloaded page goes, the card's
+    // own bytes are served instead, as the view would show it.
     void checkOfflinePage()
     {
+        const auto downloaded = getDataFolder().getChildFile ("offline.html");
+        checks.expect (downloaded.replaceWithData (BrelvonWebAssets::offline_html, (size_t) BrelvonWebAssets::offline_htmlSize),
+                       "the offline card takes the downloaded page's place");
         onMessageThread ([this] { browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot() + "offline"); });
 
         const juce::String probe = "(function () {"
@@ -464,6 +471,7 @@ private:
         evaluate ("document.querySelector('button').click(); 0");
         const auto reloaded = report ("loaded", 30000);
         checks.expect (reloaded.has_value() && (bool) (*reloaded)["bridge"], "the retry button loads the app address again");
+        downloaded.deleteFile();
     }
 
     void checkResizing()

@@ -136,22 +136,27 @@ private:
         return state;
     }
 
+    // With nothing downloaded yet, the offline page is the studio built into
+    // the deliverable, saying that it is and that the user is offline.
     bool checkRefusedLoadShowsTheOfflinePage()
     {
+        const juce::String builtInStudio = "[document.documentElement.getAttribute ('data-brelvon-copy'),"
+                                           " ! document.getElementById ('bv-offline').hidden]";
         const auto state = waitForPage ([] (const juce::var& s)
         {
             return s["href"] == offlineAddress && s["text"].toString().contains ("You're offline right now.");
-        });
+        }, builtInStudio);
 
-        checks.expect (state["href"] == offlineAddress && state["text"].toString().contains ("You're offline right now."),
-                       "a refused load of the app address shows the built-in offline page", json (state));
+        checks.expect (state["href"] == offlineAddress && state["title"] == "Brelvon Studio"
+                           && json (state["extra"]) == json (juce::JSON::parse (R"(["built-in",true])"))
+                           && state["text"].toString().contains ("You're offline right now. This is the studio built into Brelvon"),
+                       "a refused load of the app address shows the built-in studio with its offline notice", json (state));
         return state["href"] == offlineAddress;
     }
 
-    // WebKit shows its own error page for a failed load whatever the handler
-    // answers (JUCE's Linux back end drops the answer), so the view may show
-    // that page or still the marked one; a freshly loaded offline page would
-    // mean the editor navigated again.
+    // A failed load leaves the view on the page it showed (WebKit shows no
+    // error page of its own), so the marked page must still be there: a freshly
+    // loaded offline page would mean the editor navigated again.
     void checkSecondFailureLeavesTheOfflinePage()
     {
         evaluate ("window.navMarker = 'first offline page'; 0");
@@ -159,8 +164,7 @@ private:
         juce::Thread::sleep (2000);
 
         const auto state = pageState();
-        const auto reloaded = state["href"] == offlineAddress && state["marker"] != "first offline page";
-        checks.expect (state.isObject() && ! reloaded,
+        checks.expect (state["href"] == offlineAddress && state["marker"] == "first offline page",
                        "a second failure while the offline page is shown does not load it again", json (state));
     }
 
@@ -174,22 +178,31 @@ private:
         page << "</head><body><p>cached copy</p>" << juce::String::repeatedString ("<!-- padding -->", 80) << "</body></html>";
         getDataFolder().getChildFile ("offline.html").replaceWithText (page);
 
+        // Long enough to count as usable downloads, which come before the built-in scripts.
         for (const auto& path : cachedScriptPaths())
             getDataFolder().getChildFile (offlineCacheFileName (path))
-                .replaceWithText ("window.cachedScripts = (window.cachedScripts || []).concat (['" + path + "']);");
+                .replaceWithText ("window.cachedScripts = (window.cachedScripts || []).concat (['" + path + "']);\n"
+                                  + juce::String::repeatedString ("// downloaded\n", 20));
 
         evaluate ("BrelvonHost.retryOnline(); 0");
 
-        const auto state = waitForPage ([] (const juce::var& s)
+        const auto state = waitForPage ([] (const juce::var& s) { return s["title"] == "Cached app"; });
+
+        checks.expect (state["href"] == offlineAddress && state["title"] == "Cached app" && state["marker"].isVoid(),
+                       "after retryOnline a new failure shows the offline page again, now the cached one", json (state));
+
+        // The view keeps the scripts the built-in studio loaded under the same
+        // addresses for as long as it lives; a new editor's view asks again.
+        onMessageThread ([this] { closeEditor(); openEditor(); });
+
+        const auto reopened = waitForPage ([] (const juce::var& s)
         {
             return s["title"] == "Cached app" && s["extra"].size() == 4;
         }, "window.cachedScripts || []");
 
-        checks.expect (state["href"] == offlineAddress && state["title"] == "Cached app" && state["marker"].isVoid(),
-                       "after retryOnline a new failure shows the offline page again, now the cached one", json (state));
-        checks.expect (json (state["extra"]) == json (juce::JSON::parse (R"(["/studio/bv-theme.js","/studio/bv-menu-tiles.js",)"
-                                                                       R"("/studio/bv-menu-icons.js","/studio/plugin/connect.js"])")),
-                       "the cached page's four scripts are served from the cache", json (state["extra"]));
+        checks.expect (json (reopened["extra"]) == json (juce::JSON::parse (R"(["/studio/bv-theme.js","/studio/bv-menu-tiles.js",)"
+                                                                          R"("/studio/bv-menu-icons.js","/studio/plugin/connect.js"])")),
+                       "the cached page's four scripts are served from the cache", json (reopened["extra"]));
     }
 
     void checkRetryReturnsToTheAppAddress()

@@ -1,4 +1,5 @@
 #include "editor/OfflineResources.h"
+#include "editor/StudioFiles.h"
 #include "processor/DataFolder.h"
 
 #include <BrelvonWebAssets.h>
@@ -7,12 +8,36 @@
 
 namespace
 {
-std::string bytesOf (const juce::WebBrowserComponent::Resource& resource)
+using Resource = juce::WebBrowserComponent::Resource;
+
+std::string bytesOf (const Resource& resource)
 {
     return { reinterpret_cast<const char*> (resource.data.data()), resource.data.size() };
 }
 
-const std::string builtInPage (BrelvonWebAssets::offline_html, (size_t) BrelvonWebAssets::offline_htmlSize);
+std::string bytesOf (const StudioFile& file)
+{
+    return { reinterpret_cast<const char*> (file.data), file.size };
+}
+
+const std::string builtInCard (BrelvonWebAssets::offline_html, (size_t) BrelvonWebAssets::offline_htmlSize);
+
+juce::File studioRoot() { return juce::File (BRELVON_STUDIO_ROOT); }
+
+std::string sourceBytes (const juce::String& relativePath)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (studioRoot().getChildFile (relativePath).loadFileAsData (block)) << relativePath;
+    return block.toString().toStdString();
+}
+
+// The studio page's source with the built-in copy's mark on its html element.
+std::string builtInStudioPage()
+{
+    auto page = sourceBytes ("studio/plugin/app/index.html");
+    page.insert (page.find ("<html") + 5, std::string (" ") + builtInCopyAttribute);
+    return page;
+}
 
 // A page of exactly the given number of bytes that looks like the app's page.
 std::string pageOfBytes (int size)
@@ -21,6 +46,38 @@ std::string pageOfBytes (int size)
     page.append ((size_t) size - page.size() - 14, 'x');
     page += "</body></html>";
     return page;
+}
+
+std::string scriptOfLength (int length, const std::string& label = "x")
+{
+    std::string script = "window.downloaded = '" + label + "';\n";
+    script.append ((size_t) length - script.size(), '/');
+    return script;
+}
+
+struct ListedFile
+{
+    juce::String path, file, mimeType;
+};
+
+std::vector<ListedFile> readStudioList()
+{
+    std::vector<ListedFile> listed;
+
+    for (auto line : juce::StringArray::fromLines (juce::File (BRELVON_STUDIO_LIST).loadFileAsString()))
+    {
+        line = line.trim();
+
+        if (line.isEmpty() || line.startsWith ("#"))
+            continue;
+
+        auto fields = juce::StringArray::fromTokens (line, " \t", "");
+        fields.removeEmptyStrings();
+        EXPECT_EQ (fields.size(), 3) << line;
+        listed.push_back ({ fields[0], fields[1], fields[2] });
+    }
+
+    return listed;
 }
 
 class OfflineCache : public testing::Test
@@ -41,7 +98,44 @@ protected:
     {
         ASSERT_TRUE (getDataFolder().getChildFile (fileName).replaceWithData (bytes.data(), bytes.size()));
     }
+
+    static std::string served (const juce::String& path, const char* mimeType)
+    {
+        const auto resource = serveOfflineResource (path);
+
+        if (! resource.has_value())
+            return "(no answer)";
+
+        EXPECT_EQ (resource->mimeType, juce::String (mimeType) + "; charset=utf-8") << path;
+        return bytesOf (*resource);
+    }
 };
+
+TEST (StudioFileList, EveryListedFileIsBuiltInByteForByteInTheListsOrder)
+{
+    const auto listed = readStudioList();
+    const auto builtIn = embeddedStudioFiles();
+    ASSERT_EQ (listed.size(), builtIn.size());
+
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        EXPECT_EQ (listed[i].path, builtIn[i].path);
+        EXPECT_EQ (listed[i].mimeType, builtIn[i].mimeType);
+        EXPECT_EQ (bytesOf (builtIn[i]), sourceBytes (listed[i].file)) << listed[i].file;
+    }
+}
+
+TEST (StudioFileList, NamesTheAppPageAndTheScriptsThePageLoads)
+{
+    EXPECT_EQ (studioPagePath(), "/studio/plugin/app/");
+    EXPECT_EQ (cachedScriptPaths(), juce::StringArray ({ "/studio/bv-theme.js", "/studio/bv-menu-tiles.js",
+                                                          "/studio/bv-menu-icons.js", "/studio/plugin/connect.js" }));
+
+    const auto page = bytesOf (*findStudioPage (embeddedStudioFiles()));
+
+    for (const auto& path : cachedScriptPaths())
+        EXPECT_NE (page.find ("<script src=\"" + path.toStdString() + "\"></script>"), std::string::npos) << path;
+}
 
 TEST (OfflineCacheFileName, ReplacesEverySlash)
 {
@@ -51,66 +145,102 @@ TEST (OfflineCacheFileName, ReplacesEverySlash)
     EXPECT_EQ (offlineCacheFileName ("/studio/plugin/connect.js"), "offline-studio-plugin-connect.js");
 }
 
-TEST_F (OfflineCache, OfflinePageIsTheBuiltInOneWithoutACache)
+TEST_F (OfflineCache, WithoutADownloadTheOfflinePageIsTheBuiltInStudioMarkedAsSuch)
 {
     for (auto* path : { "/offline", "/offline.html" })
-    {
-        const auto resource = serveOfflineResource (path);
-        ASSERT_TRUE (resource.has_value()) << path;
-        EXPECT_EQ (bytesOf (*resource), builtInPage);
-        EXPECT_EQ (resource->mimeType, "text/html");
-    }
+        EXPECT_EQ (served (path, "text/html"), builtInStudioPage()) << path;
 }
 
-struct CachedPageCase
+struct DownloadedPageCase
 {
-    int bytes;
-    bool servesCachedPage;
+    const char* what;
+    std::string bytes;
+    bool isServed;
 };
 
-class CachedOfflinePage : public OfflineCache, public testing::WithParamInterface<CachedPageCase> {};
+void PrintTo (const DownloadedPageCase& c, std::ostream* os) { *os << c.what; }
 
-TEST_P (CachedOfflinePage, IsServedOnlyWhenLongerThan1000Bytes)
+class DownloadedOfflinePage : public OfflineCache, public testing::WithParamInterface<DownloadedPageCase> {};
+
+TEST_P (DownloadedOfflinePage, IsPreferredToTheBuiltInStudioOnlyWhenUsable)
 {
-    const auto page = pageOfBytes (GetParam().bytes);
-    store ("offline.html", page);
+    store ("offline.html", GetParam().bytes);
 
     for (auto* path : { "/offline", "/offline.html" })
+        EXPECT_EQ (served (path, "text/html"), GetParam().isServed ? GetParam().bytes : builtInStudioPage()) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P (Downloads, DownloadedOfflinePage, testing::Values (
+    DownloadedPageCase { "1000 bytes", pageOfBytes (1000), false },
+    DownloadedPageCase { "1001 bytes", pageOfBytes (1001), true },
+    DownloadedPageCase { "40000 bytes", pageOfBytes (40000), true },
+    DownloadedPageCase { "2000 bytes without an html element", std::string (2000, 'x'), false },
+    DownloadedPageCase { "2000 bytes, not UTF-8", "<html>\xff\xfe" + std::string (1992, 'x'), false }));
+
+TEST_F (OfflineCache, WithNeitherPageUsableTheBuiltInCardIsServed)
+{
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", {})), builtInCard);
+
+    const unsigned char shortPage[] = "<html><body>too short</body></html>";
+    const StudioFile studio[] { { "/studio/plugin/app/", "text/html", shortPage, sizeof (shortPage) - 1 } };
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline.html", studio)), builtInCard);
+
+    // A usable download still comes first.
+    store ("offline.html", pageOfBytes (1001));
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", {})), pageOfBytes (1001));
+}
+
+struct ScriptCase
+{
+    const char* what;
+    std::optional<std::string> bytes;   // none: no download
+    bool isServed;
+};
+
+void PrintTo (const ScriptCase& c, std::ostream* os) { *os << c.what; }
+
+class DownloadedScript : public OfflineCache, public testing::WithParamInterface<ScriptCase> {};
+
+// Each script falls back on its own: the other three stay the downloaded ones.
+TEST_P (DownloadedScript, IsPreferredToTheBuiltInOneOnlyWhenUsable)
+{
+    const auto scripts = cachedScriptPaths();
+    const auto tested = scripts[1];
+
+    for (const auto& path : scripts)
+        if (path != tested)
+            store (offlineCacheFileName (path), scriptOfLength (300, path.toStdString()));
+
+    if (GetParam().bytes.has_value())
+        store (offlineCacheFileName (tested), *GetParam().bytes);
+
+    const auto expected = GetParam().isServed ? *GetParam().bytes : sourceBytes ("studio/bv-menu-tiles.js");
+    EXPECT_EQ (served (tested, "text/javascript"), expected);
+
+    for (const auto& path : scripts)
     {
-        const auto resource = serveOfflineResource (path);
-        ASSERT_TRUE (resource.has_value());
-        EXPECT_EQ (bytesOf (*resource), GetParam().servesCachedPage ? page : builtInPage) << path;
-        EXPECT_EQ (resource->mimeType, "text/html");
+        if (path != tested)
+        {
+            EXPECT_EQ (served (path, "text/javascript"), scriptOfLength (300, path.toStdString())) << path;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, CachedOfflinePage, testing::Values (CachedPageCase { 1000, false },
-                                                                    CachedPageCase { 1001, true },
-                                                                    CachedPageCase { 40000, true }));
+INSTANTIATE_TEST_SUITE_P (Downloads, DownloadedScript, testing::Values (
+    ScriptCase { "201 characters", scriptOfLength (201), true },
+    ScriptCase { "no download", std::nullopt, false },
+    ScriptCase { "empty", std::string(), false },
+    ScriptCase { "one byte", std::string (";"), false },
+    ScriptCase { "200 characters", scriptOfLength (200), false },
+    ScriptCase { "an html page", "<html>" + scriptOfLength (5000), false },
+    ScriptCase { "not UTF-8", scriptOfLength (300) + "\xc3", false }));
 
-TEST_F (OfflineCache, CachedScriptsAreServedUnderTheirOwnPaths)
+TEST_F (OfflineCache, WithoutABuiltInCopyAScriptNotDownloadedGetsNoAnswer)
 {
-    for (const auto& path : cachedScriptPaths())
-        store (offlineCacheFileName (path), "window.cached = '" + path.toStdString() + "';");
+    EXPECT_FALSE (serveOfflineResourceWith ("/studio/bv-theme.js", {}).has_value());
 
-    for (const auto& path : cachedScriptPaths())
-    {
-        const auto resource = serveOfflineResource (path);
-        ASSERT_TRUE (resource.has_value()) << path;
-        EXPECT_EQ (bytesOf (*resource), "window.cached = '" + path.toStdString() + "';");
-        EXPECT_EQ (resource->mimeType, "text/javascript");
-    }
-}
-
-TEST_F (OfflineCache, AMissingOrEmptyScriptGetsNoAnswer)
-{
-    EXPECT_FALSE (serveOfflineResource ("/studio/bv-theme.js").has_value());
-
-    store ("offline-studio-bv-theme.js", "");
-    EXPECT_FALSE (serveOfflineResource ("/studio/bv-theme.js").has_value());
-
-    store ("offline-studio-bv-theme.js", ";");
-    EXPECT_TRUE (serveOfflineResource ("/studio/bv-theme.js").has_value());
+    store ("offline-studio-bv-theme.js", scriptOfLength (201));
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/studio/bv-theme.js", {})), scriptOfLength (201));
 }
 
 class UnknownOfflinePath : public OfflineCache, public testing::WithParamInterface<const char*> {};
@@ -118,7 +248,7 @@ class UnknownOfflinePath : public OfflineCache, public testing::WithParamInterfa
 TEST_P (UnknownOfflinePath, GetsNoAnswer)
 {
     store ("offline.html", pageOfBytes (2000));
-    store ("offline-studio-bv-theme.js", "window.theme = 1;");
+    store ("offline-studio-bv-theme.js", scriptOfLength (300));
 
     EXPECT_FALSE (serveOfflineResource (GetParam()).has_value());
 }
@@ -126,5 +256,5 @@ TEST_P (UnknownOfflinePath, GetsNoAnswer)
 INSTANTIATE_TEST_SUITE_P (ExactPathsOnly, UnknownOfflinePath, testing::Values (
     "/Offline", "/OFFLINE", "/offline/", "/offline.HTML", "/offline.html/", "offline", "/",
     "/Studio/bv-theme.js", "/studio/bv-theme.js/", "/studio/bv-theme.JS", "/studio/other.js",
-    "/offline-studio-bv-theme.js", "/bridge.js", ""));
+    "/offline-studio-bv-theme.js", "/bridge.js", "", "/studio/plugin/app/", "/studio/plugin/app"));
 } // namespace
