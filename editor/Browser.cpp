@@ -16,7 +16,12 @@ juce::String BrelvonEditor::Browser::offlinePageAddress()
 bool BrelvonEditor::Browser::pageAboutToLoad (const juce::String& newURL)
 {
     if (isAllowedAddress (newURL, appAddress))
+    {
+        if (newURL == appAddress)
+            appLoadTimeout.startTimer (appLoadTimeoutMs);
+
         return true;
+    }
 
     if (isWebOrMailAddress (newURL))
         handToSystemBrowser (newURL);
@@ -24,15 +29,29 @@ bool BrelvonEditor::Browser::pageAboutToLoad (const juce::String& newURL)
     return false;
 }
 
+// Also reported after a failed load, which has told pageLoadHadNetworkError
+// first. The blank page the view starts on may finish after the app address
+// has begun to load.
+void BrelvonEditor::Browser::pageFinishedLoading (const juce::String& url)
+{
+    if (! url.startsWith ("about:"))
+        appLoadTimeout.stopTimer();
+}
+
 bool BrelvonEditor::Browser::pageLoadHadNetworkError (const juce::String&)
+{
+    appLoadTimeout.stopTimer();
+    showOfflinePage();
+    return false;
+}
+
+void BrelvonEditor::Browser::showOfflinePage()
 {
     if (! offlinePageShown)
     {
         offlinePageShown = true;
         goToURL (offlinePageAddress());
     }
-
-    return false;
 }
 
 // Even a link to the service opens outside when it asks for a new window.

@@ -15,6 +15,7 @@ public:
     explicit Browser (const juce::WebBrowserComponent::Options& options);
 
     bool pageAboutToLoad (const juce::String& newURL) override;
+    void pageFinishedLoading (const juce::String& url) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
     void newWindowAttemptingToLoad (const juce::String& newURL) override;
     void webViewFailed (WebViewFailure failure) override;
@@ -26,5 +27,16 @@ public:
     // happened since; further errors then leave the page alone.
     bool offlinePageShown = false;
 
+    // A load of the app address that has not finished by then counts as a
+    // network error: a service that accepts the connection and never answers
+    // would otherwise leave the view blank for minutes. The refresh job gives
+    // its connections as long.
+    static constexpr int appLoadTimeoutMs = 8000;
+
     static juce::String offlinePageAddress();
+
+private:
+    void showOfflinePage();
+
+    juce::TimedCallback appLoadTimeout { [this] { appLoadTimeout.stopTimer(); showOfflinePage(); } };
 };
