@@ -10,19 +10,26 @@ juce::String makeAppAddress (const std::optional<juce::String>& environmentValue
     return juce::String (serviceRoot) + "/studio/plugin/app/?host=plugin&v=" + pluginVersion;
 }
 
-static std::optional<juce::String> readAddressVariable()
+juce::String makeRefreshServiceRoot (const std::optional<juce::String>& environmentValue)
+{
+    const auto root = environmentValue.value_or (juce::String()).trimCharactersAtEnd ("/");
+    return root.isNotEmpty() ? root : juce::String (serviceRoot);
+}
+
+static std::optional<juce::String> readEnvironmentVariable (const char* name)
 {
    #if JUCE_WINDOWS
-    // The wide form keeps addresses outside the ANSI code page intact
+    // The wide form keeps values outside the ANSI code page intact
     // (Windows only, not exercised on the Linux build machines).
-    if (const auto* value = _wgetenv (L"BRELVON_URL"))
+    if (const auto* value = _wgetenv (juce::String (name).toWideCharPointer()))
         return juce::String (value);
    #else
-    if (const auto* value = std::getenv ("BRELVON_URL"))
+    if (const auto* value = std::getenv (name))
         return juce::String::fromUTF8 (value);
    #endif
 
     return std::nullopt;
 }
 
-const juce::String appAddress = makeAppAddress (readAddressVariable());
+const juce::String appAddress = makeAppAddress (readEnvironmentVariable ("BRELVON_URL"));
+const juce::String refreshServiceRoot = makeRefreshServiceRoot (readEnvironmentVariable ("BRELVON_SERVICE"));

@@ -14,5 +14,12 @@ inline const char* const serviceRoot = BRELVON_SERVICE_ROOT;
 // "BRELVON_URL" as a whole (even an empty one) when that variable exists.
 juce::String makeAppAddress (const std::optional<juce::String>& environmentValue);
 
-// Computed once when the module is loaded, before any editor exists.
+// Where the online refresh job downloads the offline cache and the version
+// document from: `serviceRoot`, or, for development against a local service,
+// the value of "BRELVON_SERVICE" without trailing slashes when that variable
+// is set and not empty.
+juce::String makeRefreshServiceRoot (const std::optional<juce::String>& environmentValue);
+
+// Both computed once when the module is loaded, before any editor exists.
 extern const juce::String appAddress;
+extern const juce::String refreshServiceRoot;

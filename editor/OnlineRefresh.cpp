@@ -89,7 +89,7 @@ void BrelvonEditor::startOnlineRefresh()
 {
     RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
     {
-        runOnlineRefresh ({}, job, alive, [editor] (const juce::var& document)
+        runOnlineRefresh ({ refreshServiceRoot }, job, alive, [editor] (const juce::var& document)
         {
             juce::MessageManager::callAsync ([editor, document]
             {

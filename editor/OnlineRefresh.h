@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// Where the online refresh job fetches from. The product always uses the
-// service over https; tests point it at a local server with a short time-out.
+// Where the online refresh job fetches from: the service over https, or the
+// local service the developer setting names (refreshServiceRoot); tests point
+// it at a local server with a short time-out.
 struct ServiceConnection
 {
     static constexpr int defaultConnectionTimeoutMs = 8000;

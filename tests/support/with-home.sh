@@ -6,7 +6,7 @@ set -eu
 home=$1; shift
 rm -rf "$home"; mkdir -p "$home/.config"
 export HOME=$home XDG_CONFIG_HOME=$home/.config BRELVON_TEST_HOME=$home
-unset BRELVON_URL
+unset BRELVON_URL BRELVON_SERVICE
 if [ "${1:-}" = --xvfb ]; then
   shift
   exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
