@@ -236,6 +236,16 @@ bool clickOnScreen (juce::Point<int> where, int timeoutMs)
         && click.waitForProcessToFinish (timeoutMs);
 }
 
+bool saveScreenshot (juce::Rectangle<int> area, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::ChildProcess import;
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
+                        + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
+    return import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, "+repage", file.getFullPathName() })
+        && import.waitForProcessToFinish (20000) && file.getSize() > 0;
+}
+
 namespace
 {
 juce::String applicationName;

@@ -94,6 +94,9 @@ std::optional<juce::var> evaluate (juce::WebBrowserComponent* const& browser, co
 // A real pointer click through the X server.
 bool clickOnScreen (juce::Point<int> where, int timeoutMs);
 
+// That area of the screen as a PNG file (ImageMagick's import); true when written.
+bool saveScreenshot (juce::Rectangle<int> area, const juce::File& file);
+
 // Starts JUCE by hand as a GUI application called `name`; `start` gets the
 // command-line arguments once JUCE is up, and what it returns lives until
 // the application shuts down.

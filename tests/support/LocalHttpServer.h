@@ -22,9 +22,10 @@ public:
         bool neverAnswer = false;
     };
 
-    LocalHttpServer()
+    // Port 0 takes a free one.
+    explicit LocalHttpServer (int port = 0)
     {
-        listener.createListener (0, "127.0.0.1");
+        listener.createListener (port, "127.0.0.1");
         acceptThread = std::thread ([this] { acceptConnections(); });
     }
 
