@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# run-offline-e2e.sh PROGRAM KIND SHOTS_DIR: runs the offline end-to-end program
-# inside a network namespace with only loopback, its app address ("BRELVON_URL")
-# failing as KIND says, then checks that no web-view child process outlived it.
+# run-offline-e2e.sh KIND SHOTS_DIR WEBVIEW_OWNER COMMAND...: runs COMMAND with
+# "--kind KIND --shots SHOTS_DIR --port N" added, inside a network namespace
+# with only loopback and its app address ("BRELVON_URL") failing as KIND says,
+# then checks that no web-view child process of WEBVIEW_OWNER (the program, or
+# the plug-in's library) outlived it.
 #   first-open     no BRELVON_URL: the built-in address, which resolves nowhere
 #   invalid-name   a name under .invalid
 #   refused        a port nothing listens on
 #   reset          a listener that resets each connection
 #   bad-tls        an https listener with a certificate nobody trusts
-#   never-answers  the program's own server, which accepts and stays silent
+#   never-answers  port N, where the program's own server accepts and stays silent
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/webview-run.sh"
-program=$1 kind=$2 shots=$3
+kind=$1 shots=$2 owner=$3; shift 3
 
 if [ -z "${BRELVON_NO_NETWORK:-}" ]; then
-  BRELVON_NO_NETWORK=1 exec "$here/../support/no-network.sh" "$0" "$@"
+  BRELVON_NO_NETWORK=1 exec "$here/../support/no-network.sh" "$0" "$kind" "$shots" "$owner" "$@"
 fi
 
 listener=
@@ -46,6 +48,6 @@ esac
 
 mark_run
 status=0
-"$program" --kind "$kind" --shots "$shots" --port "$port" || status=$?
-webview_children_left "$program" program || status=1
+"$@" --kind "$kind" --shots "$shots" --port "$port" || status=$?
+webview_children_left "$owner" program || status=1
 exit $status
