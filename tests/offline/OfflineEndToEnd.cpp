@@ -82,7 +82,8 @@ private:
         const auto bound = kind == "never-answers" ? BrelvonEditor::Browser::appLoadTimeoutMs + 10000 : 10000;
         const auto state = waitForBuiltInStudio (bound);
         const auto seconds = std::chrono::duration<double> (Clock::now() - opened).count();
-        std::cout << "the built-in studio was up " << seconds << " s after the editor opened (" << kind << ")" << std::endl;
+        if (isBuiltInStudio (state))
+            std::cout << "the built-in studio was up " << seconds << " s after the editor opened (" << kind << ")" << std::endl;
 
         if (checkBuiltInStudio (state, "the editor opens on the built-in studio within " + juce::String (bound / 1000) + " s"))
         {
