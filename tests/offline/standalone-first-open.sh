@@ -25,12 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Pixels of the notice's colour in the top third of an image.
-notice_pixels() {
-  /usr/bin/convert "$1" -gravity north -crop 100%x33%+0+0 +repage \
-    -fill black +opaque '#F4DCAA' -fill white -opaque '#F4DCAA' -format '%[fx:round(mean*w*h)]' info:
-}
-
 python3 "$here/../support/close-window.py" --prepare >"$work/atoms" &
 atoms=$!
 for _ in $(seq 50); do grep -q ready "$work/atoms" && break; sleep 0.1; done
@@ -51,8 +45,9 @@ while [ $(( ($(date +%s%N) - started) / 1000000 )) -lt 10000 ]; do
   [ -n "$window" ] || continue
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot" 2>/dev/null || continue
-  # The notice spans the window's width, about 70 px high, less its text.
-  if [ "$(notice_pixels "$shot")" -gt $(( WIDTH * 30 )) ]; then shown=yes; break; fi
+  # The notice spans nearly the window's width.
+  read -r widest width < <(python3 "$here/../support/colour-band.py" "$shot" f4dcaa)
+  if [ "$widest" -ge $(( width * 3 / 4 )) ]; then shown=yes; break; fi
 done
 echo "the window was checked $(( ($(date +%s%N) - started) / 1000000 )) ms after the start"
 if [ $shown != yes ]; then
