@@ -36,7 +36,9 @@ else
 fi
 put "$standalone" "$HOME/.local/bin"
 
+echo "DAWs find the plug-ins in $HOME/.vst3 and $HOME/.clap under the name Brelvon (let the DAW rescan its plug-ins)."
 case ":$PATH:" in
-  *":$HOME/.local/bin:"*) ;;
-  *) echo "note: $HOME/.local/bin is not on PATH; add it to start Brelvon by name" ;;
+  *":$HOME/.local/bin:"*) echo "start the standalone program with: Brelvon" ;;
+  *) echo "$HOME/.local/bin is not on PATH: start the standalone program with $HOME/.local/bin/Brelvon,"
+     echo "or add the folder to PATH (for example the line  export PATH=\"\$HOME/.local/bin:\$PATH\"  in ~/.profile, then log in again) and start it with: Brelvon" ;;
 esac
