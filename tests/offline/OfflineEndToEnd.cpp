@@ -11,6 +11,10 @@
 //     "BRELVON_URL" names an address that fails as KIND says: invalid-name,
 //     refused, reset, bad-tls, or never-answers (this program's own server on
 //     port N, which accepts and stays silent). The built-in studio comes up.
+// brelvon_offline_e2e --kind given-up-load --shots DIR --port N
+//     The app page from this program's server on port N starts a load that
+//     never ends, then another one that does: giving up the first is no
+//     failure, so the view ends on the second page and never goes offline.
 //
 // Each time the built-in studio must come up once: the page it shows is marked
 // and must still be the marked one two seconds later.
@@ -55,8 +59,17 @@ public:
     {
         if (kind == "never-answers")
         {
-            silentServer = std::make_unique<LocalHttpServer> (port);
-            silentServer->set ("/app.html", { 200, {}, 0, true });
+            server = std::make_unique<LocalHttpServer> (port);
+            server->set ("/app.html", { 200, {}, 0, true });
+        }
+        else if (kind == "given-up-load")
+        {
+            server = std::make_unique<LocalHttpServer> (port);
+            server->set ("/app.html", { 200, "<html><body>app<script>setTimeout (function () { location.href = '/slow';"
+                                             " setTimeout (function () { location.href = '/other.html'; }, 300); }, 500);"
+                                             "</script></body></html>", 0, false, "text/html" });
+            server->set ("/slow", { 200, {}, 0, true });
+            server->set ("/other.html", { 200, "<html><body>the other page</body></html>", 0, false, "text/html" });
         }
 
         startThread();
@@ -75,6 +88,14 @@ private:
 
         const auto opened = Clock::now();
         onMessageThread ([this] { openEditor(); });
+
+        if (kind == "given-up-load")
+        {
+            checkGivenUpLoad();
+            onMessageThread ([this] { closeEditor(); });
+            checks.finish();
+            return;
+        }
 
         // A failure the web view reports at once must bring the studio well
         // within the first-open bound; a silent server only after the editor's
@@ -222,6 +243,20 @@ private:
             checkShownOnce ("after the retry the editor navigated to the offline page once");
     }
 
+    void checkGivenUpLoad()
+    {
+        juce::var state;
+
+        for (int waited = 0; waited < 10000 && ! state["href"].toString().endsWith ("/other.html"); waited += 100, juce::Thread::sleep (100))
+            state = pageState();
+
+        juce::Thread::sleep (2000);
+        state = pageState();
+        checks.expect (state["href"].toString().endsWith ("/other.html") && server->requestedPaths().contains ("/slow"),
+                       "a load given up for another is no network error: the view shows the other page, not the offline one",
+                       json (state));
+    }
+
     void screenshot (const juce::String& name)
     {
         juce::Rectangle<int> area;
@@ -233,7 +268,7 @@ private:
 
     const juce::String kind;
     const juce::File shots;
-    std::unique_ptr<LocalHttpServer> silentServer;
+    std::unique_ptr<LocalHttpServer> server;
     Checks checks;
     FakeMidiOutputs ports { { "Digital Piano MIDI 1" } };
     std::unique_ptr<BrelvonProcessor> processor;

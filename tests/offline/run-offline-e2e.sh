@@ -10,6 +10,8 @@
 #   reset          a listener that resets each connection
 #   bad-tls        an https listener with a certificate nobody trusts
 #   never-answers  port N, where the program's own server accepts and stays silent
+#   given-up-load  port N, where the program's own server has a page that gives
+#                  up a load for another (no failure at all)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/webview-run.sh"
@@ -40,7 +42,7 @@ port=$(free_port)
 case $kind in
   first-open)    unset BRELVON_URL ;;
   invalid-name)  export BRELVON_URL=http://brelvon-test.invalid/app.html ;;
-  refused|never-answers) export BRELVON_URL=http://127.0.0.1:$port/app.html ;;
+  refused|never-answers|given-up-load) export BRELVON_URL=http://127.0.0.1:$port/app.html ;;
   reset)         start_listener reset "$port"; export BRELVON_URL=http://127.0.0.1:$port/app.html ;;
   bad-tls)       start_listener bad-tls "$port"; export BRELVON_URL=https://127.0.0.1:$port/app.html ;;
   *) echo "unknown kind $kind" >&2; exit 2 ;;

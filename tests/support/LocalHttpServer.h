@@ -20,6 +20,7 @@ public:
         juce::String body;
         int delayMs = 0;
         bool neverAnswer = false;
+        juce::String contentType = "text/plain; charset=utf-8";
     };
 
     // Port 0 takes a free one.
@@ -94,7 +95,7 @@ private:
         }
 
         const auto body = reply.body.toStdString();
-        const auto head = "HTTP/1.1 " + juce::String (reply.status) + " Test\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        const auto head = "HTTP/1.1 " + juce::String (reply.status) + " Test\r\nContent-Type: " + reply.contentType + "\r\n"
                         + "Content-Length: " + juce::String ((int) body.size()) + "\r\nConnection: close\r\n\r\n";
         const auto headText = head.toStdString();
         socket.write (headText.data(), (int) headText.size());
