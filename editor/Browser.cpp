@@ -2,6 +2,7 @@
 
 #include "editor/AppAddress.h"
 #include "editor/NavigationPolicy.h"
+#include "editor/SystemBrowser.h"
 
 BrelvonEditor::Browser::Browser (const juce::WebBrowserComponent::Options& options)
     : juce::WebBrowserComponent (options)

@@ -3,7 +3,7 @@
 #include "editor/AppAddress.h"
 #include "editor/BrelvonEditor.h"
 #include "editor/Browser.h"
-#include "editor/NavigationPolicy.h"
+#include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/JsonObject.h"
 

@@ -159,24 +159,3 @@ bool isWebOrMailAddress (const juce::String& address)
 {
     return startsWithAny (address, { "https://", "http://", "mailto:" });
 }
-
-void handToSystemBrowser (const juce::String& address)
-{
-   #if JUCE_LINUX || JUCE_BSD
-    // JUCE hands the address to /bin/sh inside double quotes, where these
-    // characters would run commands; escaped they mean the same to a browser.
-    juce::String safe;
-
-    for (auto c : address)
-    {
-        if (c == '"' || c == '$' || c == '`' || c == '\\' || c < 0x20)
-            safe << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
-        else
-            safe << juce::String::charToString (c);
-    }
-
-    juce::URL (safe).launchInDefaultBrowser();
-   #else
-    juce::URL (address).launchInDefaultBrowser();
-   #endif
-}

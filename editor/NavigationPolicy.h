@@ -20,6 +20,3 @@ std::optional<juce::String> hostOfWebAddress (const juce::String& address);
 
 // "https://", "http://" or "mailto:", in any letter case.
 bool isWebOrMailAddress (const juce::String& address);
-
-// Opens the address with the system's default handler; the result is ignored.
-void handToSystemBrowser (const juce::String& address);

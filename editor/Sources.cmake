@@ -6,6 +6,7 @@ set(BRELVON_EDITOR_SOURCES
     editor/WindowSize.cpp
     editor/Browser.cpp
     editor/NavigationPolicy.cpp
+    editor/SystemBrowser.cpp
     editor/OfflineResources.cpp
     editor/StudioFiles.cpp
     editor/OnlineRefresh.cpp

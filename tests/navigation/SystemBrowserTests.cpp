@@ -1,7 +1,9 @@
-#include "editor/NavigationPolicy.h"
+#include "editor/SystemBrowser.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -33,7 +35,7 @@ protected:
         folder.deleteRecursively();
     }
 
-    juce::StringArray openedAddresses (size_t expected)
+    juce::StringArray openedAddresses (int expected)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
@@ -42,7 +44,7 @@ protected:
             auto lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
             lines.removeEmptyStrings();
 
-            if ((size_t) lines.size() >= expected)
+            if (lines.size() >= expected)
                 return lines;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -78,5 +80,48 @@ TEST_F (SystemBrowserStandIn, ShellCharactersInTheAddressRunNothing)
     EXPECT_FALSE (marker.exists());
     EXPECT_TRUE (opened[0].startsWith ("https://evil.example/%24(touch ")) << opened[0];
     EXPECT_TRUE (opened[0].endsWith ("%22x%5Cy")) << opened[0];
+}
+// Nothing but the shell's escaping may change an address on its way out.
+TEST_F (SystemBrowserStandIn, AddressesArriveAsWritten)
+{
+    juce::StringArray addresses { "https://evil.example/page?a&b=1",
+                                  "https://evil.example/page?a=1&a=2#part%20two",
+                                  "https://evil.example/#/route?q=a%2Fb&r",
+                                  "http://evil.example:8080/%7Euser/?x=%41+y",
+                                  "mailto:help@brelvon.studio?subject=Hello%20there&body=a+b" };
+
+    for (const auto& address : addresses)
+        handToSystemBrowser (address);
+
+    // Each hand-off runs in processes of its own, finishing in any order.
+    auto opened = openedAddresses (addresses.size());
+    opened.sort (false);
+    addresses.sort (false);
+    EXPECT_EQ (opened.joinIntoString ("\n").toStdString(), addresses.joinIntoString ("\n").toStdString());
+}
+
+// This process never learns when a hand-off's command ends, so nothing of it
+// may remain its child: an ended child nobody waits for stays a zombie.
+TEST_F (SystemBrowserStandIn, HandOffsLeaveNoZombies)
+{
+    handToSystemBrowser ("https://evil.example/one");
+    handToSystemBrowser ("https://evil.example/two");
+    ASSERT_EQ (openedAddresses (2).size(), 2);
+
+    // Children still running may yet become zombies; wait until none runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const auto children = childProcesses();
+        const auto running = std::count_if (children.begin(), children.end(), [] (const auto& c) { return c.state != "Z"; });
+
+        if (running == 0)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    EXPECT_EQ (zombieChildren().joinIntoString (", ").toStdString(), "");
 }
 } // namespace
