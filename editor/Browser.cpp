@@ -14,7 +14,15 @@ juce::String BrelvonEditor::Browser::offlinePageAddress()
     return getResourceProviderRoot() + "offline";
 }
 
+// Back ends that tell nothing more of a navigation count it as the user's.
 bool BrelvonEditor::Browser::pageAboutToLoad (const juce::String& newURL)
+{
+    return pageAboutToNavigate (newURL, {});
+}
+
+// Only what the user started leaves for the system's browser: a refused frame,
+// object, form or refresh that a page starts by itself is just refused.
+bool BrelvonEditor::Browser::pageAboutToNavigate (const juce::String& newURL, const NavigationInfo& info)
 {
     if (isAllowedAddress (newURL, appAddress))
     {
@@ -24,7 +32,7 @@ bool BrelvonEditor::Browser::pageAboutToLoad (const juce::String& newURL)
         return true;
     }
 
-    if (isWebOrMailAddress (newURL))
+    if (info.userStarted && isWebOrMailAddress (newURL))
         handToSystemBrowser (newURL);
 
     return false;
@@ -37,6 +45,18 @@ void BrelvonEditor::Browser::pageFinishedLoading (const juce::String& url)
 {
     if (! url.startsWith ("about:"))
         appLoadTimeout.stopTimer();
+}
+
+bool BrelvonEditor::Browser::pageMayUseNativeIntegration (const juce::String& url)
+{
+    return mayCallNativeFunctions (url, appAddress);
+}
+
+bool BrelvonEditor::Browser::mayCallNativeFunctions (const juce::String& documentAddress, const juce::String& app)
+{
+    return ! documentAddress.startsWith ("about:")
+        && ! documentAddress.startsWith ("data:")
+        && isAllowedAddress (documentAddress, app);
 }
 
 bool BrelvonEditor::Browser::pageLoadHadNetworkError (const juce::String&)

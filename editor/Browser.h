@@ -7,8 +7,10 @@
 #include <functional>
 
 // The editor's web view. It keeps foreign pages out of the plug-in (they would
-// get every native function), hands web and mail links to the system's browser,
-// and falls back to the offline page when the service cannot be reached.
+// get every native function), lets only the main frame's pages of the service
+// call native functions, hands web and mail links the user opens to the
+// system's browser, and falls back to the offline page when the service cannot
+// be reached.
 class BrelvonEditor::Browser : public juce::WebBrowserComponent
 {
 public:
@@ -16,6 +18,8 @@ public:
 
     bool pageAboutToLoad (const juce::String& newURL) override;
     void pageFinishedLoading (const juce::String& url) override;
+    bool pageAboutToNavigate (const juce::String& newURL, const NavigationInfo& info) override;
+    bool pageMayUseNativeIntegration (const juce::String& url) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
     void newWindowAttemptingToLoad (const juce::String& newURL) override;
     void webViewFailed (WebViewFailure failure) override;
@@ -34,6 +38,11 @@ public:
     static constexpr int appLoadTimeoutMs = 8000;
 
     static juce::String offlinePageAddress();
+
+    // Whether a document the main frame shows may call native functions: one
+    // that may load there, but no "about:" or "data:" document, which comes
+    // from no origin of the service's.
+    static bool mayCallNativeFunctions (const juce::String& documentAddress, const juce::String& appAddress);
 
 private:
     void showOfflinePage();

@@ -72,9 +72,12 @@ static bool readSome (juce::StreamingSocket& connection, juce::MemoryBlock& into
     return true;
 }
 
-static void respond (juce::StreamingSocket& connection, int status, const juce::String& type, const juce::MemoryBlock& body)
+static void respond (juce::StreamingSocket& connection, int status, const juce::String& type, const juce::MemoryBlock& body,
+                     const juce::String& extraHeaders = {})
 {
-    const auto head = "HTTP/1.1 " + juce::String (status) + (status == 200 ? " OK" : " Not Found") + "\r\n"
+    const auto reason = status == 200 ? " OK" : status == 302 ? " Found" : " Not Found";
+    const auto head = "HTTP/1.1 " + juce::String (status) + reason + "\r\n"
+                    + extraHeaders
                     + "Content-Type: " + type + "\r\n"
                     + "Content-Length: " + juce::String ((int) body.getSize()) + "\r\n"
                     + "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
@@ -102,6 +105,7 @@ void TestServer::handle (juce::StreamingSocket& connection)
     const auto requestLine = juce::StringArray::fromTokens (header.upToFirstOccurrenceOf ("\r\n", false, false), " ", "");
     const auto method = requestLine[0];
     const auto path = requestLine[1].upToFirstOccurrenceOf ("?", false, false);
+    const auto query = requestLine[1].fromFirstOccurrenceOf ("?", false, false);
 
     int contentLength = 0;
 
@@ -129,6 +133,14 @@ void TestServer::handle (juce::StreamingSocket& connection)
         }
         reportArrived.notify_all();
         respond (connection, 200, "text/plain", juce::MemoryBlock ("ok", 2));
+        return;
+    }
+
+    // /redirect?to=ADDRESS answers with a redirect to the decoded address.
+    if (method == "GET" && path == "/redirect" && query.startsWith ("to="))
+    {
+        respond (connection, 302, "text/plain", {},
+                 "Location: " + juce::URL::removeEscapeChars (query.fromFirstOccurrenceOf ("to=", false, false)) + "\r\n");
         return;
     }
 

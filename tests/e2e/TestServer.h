@@ -9,8 +9,8 @@
 #include <vector>
 
 // A small HTTP server on 127.0.0.1 for the end-to-end test: serves the files of
-// one folder and keeps what the page posts to /report/NAME. One request per
-// connection.
+// one folder, keeps what the page posts to /report/NAME and answers
+// /redirect?to=ADDRESS with a redirect there. One request per connection.
 class TestServer : private juce::Thread
 {
 public:

@@ -1,8 +1,9 @@
 // Navigation in a real web view: the editor opens on an app address whose port
 // refuses connections, so the offline page comes up; then the cached offline
-// page, the retry, the update notice and refused addresses. A recording
-// stand-in for "xdg-open" first on the PATH shows what would have been handed
-// to the system's browser.
+// page, the retry, the update notice, refused addresses, which documents may
+// call native functions, loads a page starts by itself and a refused redirect.
+// A recording stand-in for "xdg-open" first on the PATH shows what would have
+// been handed to the system's browser.
 //
 // brelvon_navigation_e2e --port N   (the port of "BRELVON_URL")
 
@@ -13,6 +14,7 @@
 #include "editor/OfflineResources.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/DataFolder.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
@@ -79,6 +81,12 @@ private:
             checkUpdateNotice();
             checkNewWindowLinksOpenOutside();
             checkRefusedAddressesKeepThePage();
+            checkFramesCannotCallNativeFunctions();
+            checkDocumentsWithoutAnOriginCannotCall();
+            checkLoadsThePageStartsAreJustRefused();
+            checkRefusedLinkTheUserClicksGoesOutAsWritten();
+            checkRefusedRedirectKeepsThePage();
+            checkHandOffsLeaveNoZombies();
         }
 
         onMessageThread ([this] { closeEditor(); });
@@ -328,6 +336,147 @@ private:
         checks.expect (opened == juce::StringArray ({ "https://brelvon.studio@evil.example/", "https://evil.example/landing?x=1" }),
                        "refused https addresses go to the system's browser, the file address nowhere",
                        opened.joinIntoString (", "));
+    }
+
+    // A native call that takes effect: the page's stored state, saved and read
+    // back through the main frame's page.
+    static juce::String directCall (const juce::String& state)
+    {
+        return "window.webkit.messageHandlers.__JUCE__.postMessage (JSON.stringify ({ eventId: '__juce__invoke',"
+               " payload: { name: 'bvSaveState', params: ['" + state + "'], resultId: 7 } }))";
+    }
+
+    juce::String storedUiState()
+    {
+        evaluate ("nav.loadState(); 0");
+        const auto state = server.takeReport ("state", 10000);
+        return state.has_value() ? (*state)["ui"].toString() : "(no answer)";
+    }
+
+    juce::String pageAddress (const juce::String& file) const
+    {
+        return appAddress.upToLastOccurrenceOf ("/", true, false) + file;
+    }
+
+    bool returnToTheAppPage()
+    {
+        onMessageThread ([this] { browser->goToURL (appAddress); });
+        const auto state = waitForPage ([] (const juce::var& s) { return s["href"] == appAddress && s["marker"].isVoid(); });
+        return state["href"] == appAddress;
+    }
+
+    // Any frame can reach the web view's message handler directly; the main
+    // frame's page is the only one whose calls arrive.
+    void checkFramesCannotCallNativeFunctions()
+    {
+        evaluate ("nav.saveState ('main page state'); 0");
+        const auto saved = server.takeReport ("saved", 10000);
+        checks.equal (saved.has_value() ? json (*saved) : "no answer", json (R"({"answer":true})"), "the main frame's page calls native functions");
+
+        const auto dataFrameScript = directCall ("from a data frame")
+                                   + "; var r = new XMLHttpRequest(); r.open ('POST', '" + pageAddress ("report/dataframe") + "'); r.send ('null');";
+        evaluate ("(function () {"
+                  " var data = document.createElement ('iframe');"
+                  " data.src = 'data:text/html,' + encodeURIComponent ('<script>' + " + juce::JSON::toString (dataFrameScript) + " + '</scr' + 'ipt>');"
+                  " document.body.appendChild (data);"
+                  " var own = document.createElement ('iframe'); own.src = 'frame.html'; document.body.appendChild (own);"
+                  " return 0; })()");
+
+        const auto dataFrame = server.takeReport ("dataframe", 10000);
+        const auto ownFrame = server.takeReport ("frame", 10000);
+        checks.expect (dataFrame.has_value() && ownFrame.has_value(), "a 'data:' frame and a frame of the app's origin load and send");
+        juce::Thread::sleep (1000);
+
+        checks.equal (storedUiState(), "main page state", "no frame, of any origin, can call a native function");
+    }
+
+    // "data:" and "about:" documents may load in the main frame and get the
+    // bridge script, but what they send never arrives.
+    void checkDocumentsWithoutAnOriginCannotCall()
+    {
+        const auto report = "var r = new XMLHttpRequest(); r.open ('POST', '" + pageAddress ("report/datapage") + "'); r.send ('null');";
+        const auto dataPage = "data:text/html," + juce::URL::addEscapeChars ("<script>BrelvonHost.saveState ('from a data page'); "
+                                                                            + directCall ("from a data page") + "; " + report + "</script>", false);
+        onMessageThread ([this, dataPage] { browser->goToURL (dataPage); });
+        checks.expect (server.takeReport ("datapage", 10000).has_value(), "a 'data:' page loads in the main frame and sends");
+
+        onMessageThread ([this] { browser->goToURL ("about:blank"); });
+        const auto blank = waitForPage ([] (const juce::var& s) { return s["href"] == "about:blank"; });
+        evaluate ("window.BrelvonHost && BrelvonHost.saveState ('from about:blank'); " + directCall ("from about:blank") + "; 0");
+        juce::Thread::sleep (1000);
+
+        checks.expect (returnToTheAppPage(), "the app page loads again", json (blank));
+        checks.equal (storedUiState(), "main page state", "'data:' and 'about:' documents in the main frame cannot call native functions");
+    }
+
+    void checkLoadsThePageStartsAreJustRefused()
+    {
+        const auto before = standIn.opened().size();
+        onMessageThread ([this] { browser->goToURL (pageAddress ("refusals.html")); });
+        checks.expect (server.takeReport ("refusals", 30000).has_value(), "the page with refused frames, object, embed, form and refresh loads");
+        evaluate ("window.navMarker = 'refusals page'; 0");
+        juce::Thread::sleep (2500);
+
+        const auto state = pageState();
+        checks.expect (state["title"] == "Brelvon refused loads" && state["marker"] == "refusals page",
+                       "refused loads that a page starts by itself leave it where it is", json (state));
+
+        auto opened = standIn.opened();
+        opened.removeRange (0, before);
+        checks.expect (opened.isEmpty(), "refused frames, an object, an embed, a form sent by script and a refresh open nothing outside",
+                       opened.joinIntoString (", "));
+    }
+
+    void checkRefusedLinkTheUserClicksGoesOutAsWritten()
+    {
+        if (! returnToTheAppPage())
+            return;
+
+        const auto before = standIn.opened().size();
+        evaluate ("window.navMarker = 'app page'; 0");
+        clickLink ("outside-link");
+
+        juce::StringArray opened;
+
+        for (int waited = 0; waited < 5000 && opened.isEmpty(); waited += 100)
+        {
+            juce::Thread::sleep (100);
+            opened = standIn.opened();
+            opened.removeRange (0, before);
+        }
+
+        checks.expect (opened == juce::StringArray ({ "https://evil.example/landing?a&b=1#part%20two" }),
+                       "a refused link the user clicks opens outside exactly as written", opened.joinIntoString (", "));
+
+        const auto state = pageState();
+        checks.expect (state["href"] == appAddress && state["marker"] == "app page", "and the page stays", json (state));
+    }
+
+    // The server sends a navigation of the app's origin on to a refused address:
+    // the load is refused, which is no network failure.
+    void checkRefusedRedirectKeepsThePage()
+    {
+        const auto before = standIn.opened().size();
+        onMessageThread ([this] { browser->goToURL (pageAddress ("redirected.html")); });
+        checks.expect (server.takeReport ("redirected", 30000).has_value(), "the page that moves on to a redirect loads");
+        evaluate ("window.navMarker = 'redirecting page'; 0");
+        juce::Thread::sleep (2500);
+
+        const auto state = pageState();
+        checks.expect (state["href"] == pageAddress ("redirected.html") && state["marker"] == "redirecting page",
+                       "a redirect to a refused address leaves the page where it is, not on the offline page", json (state));
+        checks.expect (server.getRequestCount ("/redirect") >= 1, "the server was asked for the redirect");
+
+        auto opened = standIn.opened();
+        opened.removeRange (0, before);
+        checks.expect (opened.isEmpty(), "a redirect the page started opens nothing outside", opened.joinIntoString (", "));
+    }
+
+    void checkHandOffsLeaveNoZombies()
+    {
+        const auto zombies = zombieChildren();
+        checks.expect (zombies.isEmpty(), "the hand-offs to the system's browser leave no zombie process",
+                       zombies.joinIntoString (", "));
     }
 
     BrowserStandIn standIn;
