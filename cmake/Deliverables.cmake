@@ -48,6 +48,7 @@ target_compile_definitions(Brelvon PUBLIC
     BRELVON_SERVICE_HOST="${BRELVON_SERVICE_HOST}"
     BRELVON_SERVICE_ROOT="${BRELVON_SERVICE_ROOT}"
     BRELVON_SECOND_ALLOWED_HOST="${BRELVON_SECOND_ALLOWED_HOST}"
+    JUCE_LINUX_SUBPROCESS_HELPER_NAME="${BRELVON_WEBVIEW_HELPER_NAME}"
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_WEB_BROWSER=1
     JUCE_USE_CURL=1
@@ -75,6 +76,8 @@ target_link_libraries(Brelvon
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+brelvon_ship_webview_helper(Brelvon_VST3)
 
 # Windows only, not verifiable on the Linux build machines: the version
 # resource (0.3.8, one step below the version the product reports) and the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install.sh BUILD_DIR: installs what BUILD_DIR holds where Linux hosts and
-# users look for it: Brelvon.vst3 into ~/.vst3, Brelvon.clap into ~/.clap
-# (when it was built) and the standalone program into ~/.local/bin.
+# users look for it: Brelvon.vst3 into ~/.vst3, Brelvon.clap with its web-view
+# helper program beside it into ~/.clap (when it was built) and the standalone
+# program into ~/.local/bin.
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -11,6 +12,7 @@ artefacts=$build/Brelvon_artefacts/Release
 vst3=$artefacts/VST3/Brelvon.vst3
 standalone=$artefacts/Standalone/Brelvon
 clap=$artefacts/CLAP/Brelvon.clap
+clap_helper=$artefacts/CLAP/brelvon-webview-helper
 
 [ -d "$vst3" ] || { echo "install: $vst3 is missing (build first)" >&2; exit 1; }
 [ -x "$standalone" ] || { echo "install: $standalone is missing (build first)" >&2; exit 1; }
@@ -30,6 +32,8 @@ put() {
 
 put "$vst3" "$HOME/.vst3"
 if [ -e "$clap" ]; then
+  # The module runs its web view through the helper beside it.
+  put "$clap_helper" "$HOME/.clap"
   put "$clap" "$HOME/.clap"
 else
   echo "no $clap: the CLAP plug-in was not built, skipped"
