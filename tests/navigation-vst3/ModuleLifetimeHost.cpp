@@ -22,6 +22,7 @@
 // and at the end, and the slowest unload; the resident size may not grow by
 // more than allowedGrowthKb after the first round.
 
+#include "tests/support/HostedEditorWindow.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/Vst3HostedState.h"
 
@@ -116,17 +117,6 @@ private:
     std::vector<std::unique_ptr<juce::StreamingSocket>> held;
 };
 
-struct EditorWindow final : juce::DocumentWindow
-{
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
-        : DocumentWindow ("Brelvon", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (&editor, true);
-        setVisible (true);
-    }
-};
-
 bool stillMapped()
 {
     return juce::File ("/proc/self/maps").loadFileAsString().contains ("Brelvon.so");
@@ -158,7 +148,7 @@ bool showEditor (juce::AudioPluginInstance& instance, const LocalProxy& proxy, i
         return false;
     }
 
-    EditorWindow window (*editor);
+    HostedEditorWindow window (*editor);
     const auto opened = Clock::now();
 
     // The bound only keeps a job that never starts from hanging the test.

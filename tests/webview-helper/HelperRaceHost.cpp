@@ -14,6 +14,7 @@
 // processes: a stale one of this user's goes, everything else stays.
 
 #include "TestServer.h"
+#include "tests/support/HostedEditorWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -271,17 +272,6 @@ private:
     std::map<juce::String, Entry> seen;
 };
 
-struct EditorWindow final : juce::DocumentWindow
-{
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
-        : DocumentWindow ("Brelvon", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (&editor, true);
-        setVisible (true);
-    }
-};
-
 // Opens the editor and waits for its page to answer; the page's report, or
 // nothing after 30 s.
 std::optional<juce::var> openEditorAndWaitForThePage (const juce::File& bundle, TestServer& server)
@@ -307,7 +297,7 @@ std::optional<juce::var> openEditorAndWaitForThePage (const juce::File& bundle, 
         if (editor == nullptr)
             return std::nullopt;
 
-        EditorWindow window (*editor);
+        HostedEditorWindow window (*editor);
 
         for (int waited = 0; waited < 30000 && ! report.has_value(); waited += 50)
         {
