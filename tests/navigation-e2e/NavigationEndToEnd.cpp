@@ -49,6 +49,28 @@ public:
         return lines;
     }
 
+    // What was opened after the first `before` addresses.
+    juce::StringArray openedSince (int before) const
+    {
+        auto lines = opened();
+        lines.removeRange (0, before);
+        return lines;
+    }
+
+    // The same, once something new was opened or timeoutMs have passed.
+    juce::StringArray firstOpenedSince (int before, int timeoutMs) const
+    {
+        auto lines = openedSince (before);
+
+        for (int waited = 0; waited < timeoutMs && lines.isEmpty(); waited += 100)
+        {
+            juce::Thread::sleep (100);
+            lines = openedSince (before);
+        }
+
+        return lines;
+    }
+
 private:
     const juce::File folder = juce::File::createTempFile ("browser-stand-in");
     const juce::File log = folder.getChildFile ("opened.txt");
@@ -294,21 +316,12 @@ private:
         evaluate ("window.navMarker = 'app page'; 0");
 
         clickLink ("service-link");
-
-        juce::StringArray opened;
-
-        for (int waited = 0; waited < 5000 && opened.isEmpty(); waited += 100)
-        {
-            juce::Thread::sleep (100);
-            opened = standIn.opened();
-            opened.removeRange (0, before);
-        }
+        standIn.firstOpenedSince (before, 5000);
 
         clickLink ("ftp-link");
         juce::Thread::sleep (1500);
 
-        opened = standIn.opened();
-        opened.removeRange (0, before);
+        const auto opened = standIn.openedSince (before);
         checks.expect (opened == juce::StringArray ({ "https://brelvon.studio/news" }),
                        "a new-window link opens outside even to the service; one of another scheme nowhere",
                        opened.joinIntoString (", "));
@@ -320,9 +333,13 @@ private:
 
     void checkRefusedAddressesKeepThePage()
     {
+        // A location change the page has not started yet is dropped for the
+        // next one, so each waits for the one before to be decided.
         const auto before = standIn.opened().size();
         evaluate ("window.navMarker = 'app page'; location.href = 'https://evil.example/landing?x=1'; 0");
+        standIn.firstOpenedSince (before, 5000);
         evaluate ("location.href = 'https://brelvon.studio@evil.example/'; 0");
+        standIn.firstOpenedSince (before + 1, 5000);
         evaluate ("location.href = 'file:///etc/hostname'; 0");
         juce::Thread::sleep (2000);
 
@@ -330,8 +347,7 @@ private:
         checks.expect (state["href"] == appAddress && state["marker"] == "app page",
                        "refused https and file addresses leave the page where it is", json (state));
 
-        auto opened = standIn.opened();
-        opened.removeRange (0, before);
+        auto opened = standIn.openedSince (before);
         opened.sort (false);
         checks.expect (opened == juce::StringArray ({ "https://brelvon.studio@evil.example/", "https://evil.example/landing?x=1" }),
                        "refused https addresses go to the system's browser, the file address nowhere",
@@ -409,20 +425,28 @@ private:
         checks.equal (storedUiState(), "main page state", "'data:' and 'about:' documents in the main frame cannot call native functions");
     }
 
+    // Loads a test page that starts loads by itself, waits for the page's
+    // report, marks the page and leaves it the time to start them.
+    bool loadAndLetRun (const juce::String& file, const juce::String& report, const juce::String& marker)
+    {
+        onMessageThread ([this, file] { browser->goToURL (pageAddress (file)); });
+        const auto reported = server.takeReport (report, 30000).has_value();
+        evaluate ("window.navMarker = '" + marker + "'; 0");
+        juce::Thread::sleep (2500);
+        return reported;
+    }
+
     void checkLoadsThePageStartsAreJustRefused()
     {
         const auto before = standIn.opened().size();
-        onMessageThread ([this] { browser->goToURL (pageAddress ("refusals.html")); });
-        checks.expect (server.takeReport ("refusals", 30000).has_value(), "the page with refused frames, object, embed, form and refresh loads");
-        evaluate ("window.navMarker = 'refusals page'; 0");
-        juce::Thread::sleep (2500);
+        checks.expect (loadAndLetRun ("refusals.html", "refusals", "refusals page"),
+                       "the page with refused frames, object, embed, form and refresh loads");
 
         const auto state = pageState();
         checks.expect (state["title"] == "Brelvon refused loads" && state["marker"] == "refusals page",
                        "refused loads that a page starts by itself leave it where it is", json (state));
 
-        auto opened = standIn.opened();
-        opened.removeRange (0, before);
+        const auto opened = standIn.openedSince (before);
         checks.expect (opened.isEmpty(), "refused frames, an object, an embed, a form sent by script and a refresh open nothing outside",
                        opened.joinIntoString (", "));
     }
@@ -436,15 +460,7 @@ private:
         evaluate ("window.navMarker = 'app page'; 0");
         clickLink ("outside-link");
 
-        juce::StringArray opened;
-
-        for (int waited = 0; waited < 5000 && opened.isEmpty(); waited += 100)
-        {
-            juce::Thread::sleep (100);
-            opened = standIn.opened();
-            opened.removeRange (0, before);
-        }
-
+        const auto opened = standIn.firstOpenedSince (before, 5000);
         checks.expect (opened == juce::StringArray ({ "https://evil.example/landing?a&b=1#part%20two" }),
                        "a refused link the user clicks opens outside exactly as written", opened.joinIntoString (", "));
 
@@ -457,18 +473,15 @@ private:
     void checkRefusedRedirectKeepsThePage()
     {
         const auto before = standIn.opened().size();
-        onMessageThread ([this] { browser->goToURL (pageAddress ("redirected.html")); });
-        checks.expect (server.takeReport ("redirected", 30000).has_value(), "the page that moves on to a redirect loads");
-        evaluate ("window.navMarker = 'redirecting page'; 0");
-        juce::Thread::sleep (2500);
+        checks.expect (loadAndLetRun ("redirected.html", "redirected", "redirecting page"),
+                       "the page that moves on to a redirect loads");
 
         const auto state = pageState();
         checks.expect (state["href"] == pageAddress ("redirected.html") && state["marker"] == "redirecting page",
                        "a redirect to a refused address leaves the page where it is, not on the offline page", json (state));
         checks.expect (server.getRequestCount ("/redirect") >= 1, "the server was asked for the redirect");
 
-        auto opened = standIn.opened();
-        opened.removeRange (0, before);
+        const auto opened = standIn.openedSince (before);
         checks.expect (opened.isEmpty(), "a redirect the page started opens nothing outside", opened.joinIntoString (", "));
     }
 
