@@ -45,8 +45,33 @@ public:
 
         return std::make_unique<JuceMidiOutputPort> (std::move (output));
     }
+
+    // JUCE tells of changes to its lists of MIDI ports on the message thread;
+    // on Linux the ALSA client behind the notification lives as long as the
+    // connection.
+    std::unique_ptr<Watch> watchDevices (std::function<void()> onChange) override
+    {
+        return std::make_unique<JuceWatch> (juce::MidiDeviceListConnection::make (std::move (onChange)));
+    }
+
+private:
+    struct JuceWatch final : Watch
+    {
+        explicit JuceWatch (juce::MidiDeviceListConnection c) : connection (std::move (c)) {}
+        juce::MidiDeviceListConnection connection;
+    };
 };
 } // namespace
+
+std::unique_ptr<MidiOutputSystem::Watch> MidiOutputSystem::watchDevices (std::function<void()>)
+{
+    return {};
+}
+
+void MidiOutputSystem::callAfter (int milliseconds, std::function<void()> function)
+{
+    juce::Timer::callAfterDelay (milliseconds, std::move (function));
+}
 
 std::unique_ptr<MidiOutputSystem> MidiOutputSystem::createDefault()
 {
