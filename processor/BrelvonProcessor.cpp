@@ -104,6 +104,7 @@ void BrelvonProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Midi
     emitHostProgram (midi);
     selectedTone.appendPendingTone (midi);
     drainOutgoingMidi (midi);
+    panic.appendPending (midi);
     groove.process (midi, audio.getNumSamples(), sampleRate, transport.playing, transport.ppq, transport.bpm);
     sendToDirectOutput (midi);
 }
@@ -233,6 +234,12 @@ int BrelvonProcessor::getEditorWidth() const { return editorWidth.load(); }
 int BrelvonProcessor::getEditorHeight() const { return editorHeight.load(); }
 
 GroovePlayer& BrelvonProcessor::getGroove() { return groove; }
+
+void BrelvonProcessor::sendPanic()
+{
+    panic.request();
+    groove.releaseNotes();
+}
 
 juce::var BrelvonProcessor::listMidiOutputs() { return directPort.listOutputs(); }
 juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name) { return directPort.select (name); }

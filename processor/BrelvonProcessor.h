@@ -3,6 +3,7 @@
 #include "port/DirectPort.h"
 #include "processor/EditorMidiEvent.h"
 #include "processor/GroovePlayer.h"
+#include "processor/Panic.h"
 #include "processor/SpscQueue.h"
 #include "processor/ToneSelection.h"
 
@@ -66,6 +67,11 @@ public:
 
     GroovePlayer& getGroove();
 
+    // Message thread: the next block sends sustain off, All Sound Off and All
+    // Notes Off on every channel, to the host and the direct port, and turns
+    // off the groove's notes.
+    void sendPanic();
+
     // The direct port to the keyboard (message thread), see DirectPort.
     juce::var listMidiOutputs();
     juce::var selectDirectOutput (const juce::String& name);
@@ -99,6 +105,7 @@ private:
     SpscQueue<OutgoingMidiRecord, queueSlots> outgoingMidi;
     SpscQueue<EditorMidiEvent, queueSlots> editorEvents;
     ToneSelection selectedTone;
+    Panic panic;
     std::atomic<int32_t> pendingHostProgram { -1 };
     DirectPort directPort;
     int32_t currentProgram = 0;

@@ -83,6 +83,12 @@ void GroovePlayer::stop()
     stopPending = true;
 }
 
+void GroovePlayer::releaseNotes()
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    releasePending = true;
+}
+
 void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
                             bool hostPlaying, double hostPpq, double bpm)
 {
@@ -95,6 +101,12 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
         allNotesOff (buffer);
         stopPending = false;
         running = false;
+    }
+
+    if (releasePending)
+    {
+        allNotesOff (buffer);
+        releasePending = false;
     }
 
     if (! active || numSamples <= 0 || ! (sampleRate > 0.0))

@@ -27,6 +27,10 @@ public:
     // Message thread: the next block turns off every held note.
     void stop();
 
+    // Message thread: the next block turns off every held note, and the
+    // pattern plays on.
+    void releaseNotes();
+
     // Audio thread, once per block.
     void process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
                   bool hostPlaying, double hostPpq, double bpm);
@@ -41,6 +45,7 @@ private:
     bool freeRun = false;
     bool active = false;
     bool stopPending = false;
+    bool releasePending = false;
     std::bitset<2048> activeNotes;
     double lastEndPpq = -1.0;
     double freeRunPosition = 0.0;

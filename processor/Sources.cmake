@@ -2,5 +2,6 @@ set(BRELVON_PROCESSOR_SOURCES
     processor/BrelvonProcessor.cpp
     processor/PluginState.cpp
     processor/ToneSelection.cpp
+    processor/Panic.cpp
     processor/DataFolder.cpp
     processor/GroovePlayer.cpp)
