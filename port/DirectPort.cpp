@@ -2,8 +2,13 @@
 #include "port/PortSuggestion.h"
 #include "processor/DataFolder.h"
 
+#include <algorithm>
+
 namespace
 {
+const char* const portNotFound = "port not found";
+const char* const couldNotOpen = "could not open the port (another program may be using it)";
+
 juce::var selectionResult (bool ok, const juce::String* name, const char* error)
 {
     auto* result = new juce::DynamicObject();
@@ -26,17 +31,42 @@ juce::String firstSuggestedName (const juce::Array<juce::MidiDeviceInfo>& device
 
     return {};
 }
+
+// A system that gives no identifiers is matched by name.
+bool stillListed (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& name, const juce::String& identifier)
+{
+    return std::any_of (devices.begin(), devices.end(), [&] (const juce::MidiDeviceInfo& device)
+    {
+        return identifier.isNotEmpty() ? device.identifier == identifier : device.name == name;
+    });
+}
 } // namespace
 
-DirectPort::DirectPort (std::unique_ptr<MidiOutputSystem> outputs)
-    : outputSystem (std::move (outputs))
+// A wait between two tries to reopen a port. The pending call holds it weakly,
+// so a wait that was cancelled, or whose direct port has gone, does nothing.
+struct DirectPort::Retry
 {
+    DirectPort& owner;
+    juce::String name;
+    int attempt;
+};
+
+// JUCE's device-list notification lives on the message thread; a processor
+// made elsewhere does without it and keeps its port until the next selection.
+DirectPort::DirectPort (std::unique_ptr<MidiOutputSystem> outputs, Hooks hooksToUse)
+    : outputSystem (std::move (outputs)), hooks (std::move (hooksToUse))
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        watch = outputSystem->watchDevices ([this] { devicesChanged(); });
 }
 
 // The port is closed under the lock, so a block still being sent on the audio
 // thread either finishes first or skips the port.
 DirectPort::~DirectPort()
 {
+    watch.reset();
+    retry.reset();
+
     const juce::SpinLock::ScopedLockType lock (directOutputLock);
     directOutput.reset();
 }
@@ -91,17 +121,32 @@ juce::var DirectPort::select (const juce::String& name)
     if (opened.error != nullptr)
         return selectionResult (false, &target, opened.error);
 
-    install (std::move (opened.port), target);
+    // A choice that works ends any wait for a lost port, switching off
+    // included. The ports listed now are no newcomers when this one is lost.
+    install (std::move (opened.port), target, opened.identifier);
+    openedAutomatically = name.equalsIgnoreCase ("auto");
+    awaited.reset();
+    retry.reset();
+
+    if (target.isNotEmpty())
+        knownDevices = std::move (opened.devices);
+
     directOutputFile().replaceWithText (target);
     return selectionResult (true, &target, nullptr);
 }
 
+// A remembered port that is missing now (the keyboard is plugged in after the
+// host has loaded the project) is awaited from here on.
 void DirectPort::restore()
 {
     const auto remembered = loadTextFile (directOutputFile()).trim();
 
-    if (remembered.isNotEmpty())
-        select (remembered);
+    if (remembered.isEmpty() || (bool) select (remembered)["ok"])
+        return;
+
+    const bool automatic = remembered.equalsIgnoreCase ("auto");
+    awaited = Awaited { automatic ? juce::String() : remembered, automatic };
+    knownDevices = outputSystem->getAvailableDevices();
 }
 
 // The empty name opens nothing, and that is no error: it switches the port off.
@@ -113,8 +158,9 @@ DirectPort::Opened DirectPort::open (const juce::String& name)
     // Ports can share a name; the last one listed is the one used.
     juce::String identifier;
     bool found = false;
+    auto devices = outputSystem->getAvailableDevices();
 
-    for (const auto& device : outputSystem->getAvailableDevices())
+    for (const auto& device : devices)
     {
         if (device.name == name)
         {
@@ -124,20 +170,20 @@ DirectPort::Opened DirectPort::open (const juce::String& name)
     }
 
     if (! found)
-        return { nullptr, "port not found" };
+        return { nullptr, {}, portNotFound, std::move (devices) };
 
     auto port = outputSystem->openDevice (identifier);
 
     if (port == nullptr)
-        return { nullptr, "could not open the port (another program may be using it)" };
+        return { nullptr, {}, couldNotOpen, std::move (devices) };
 
     port->startBackgroundThread();
-    return { std::move (port), nullptr };
+    return { std::move (port), identifier, nullptr, std::move (devices) };
 }
 
 // The new port is running before the old one goes, and the lock covers only
 // the exchange: the old port closes after it is released.
-void DirectPort::install (std::unique_ptr<MidiOutputPort> port, const juce::String& name)
+void DirectPort::install (std::unique_ptr<MidiOutputPort> port, const juce::String& name, const juce::String& identifier)
 {
     auto nameForSwap = name;
 
@@ -147,7 +193,119 @@ void DirectPort::install (std::unique_ptr<MidiOutputPort> port, const juce::Stri
         directOutputName.swapWith (nameForSwap);
     }
 
+    openIdentifier = identifier;
     port.reset();
+}
+
+//==============================================================================
+// The system's list changed: the open port may have gone, or the awaited one
+// may have come back. Only ports that were not listed before count as come
+// back, so a port plugged in meanwhile under another name is left alone.
+void DirectPort::devicesChanged()
+{
+    const auto now = outputSystem->getAvailableDevices();
+    const auto before = std::exchange (knownDevices, now);
+
+    if (directOutputName.isNotEmpty() && ! stillListed (now, directOutputName, openIdentifier))
+        loseOpenPort();
+
+    if (awaited.has_value() && retry == nullptr)
+        if (const auto name = returningPortName (before, now); name.isNotEmpty())
+            reopen (name, 0);
+}
+
+// Closed as a switch closes it; the choice stays remembered, in memory and
+// in the file, and is awaited.
+void DirectPort::loseOpenPort()
+{
+    const auto name = directOutputName;
+    install (nullptr, {}, {});
+    awaited = Awaited { name, openedAutomatically };
+    addEvent (Event::Kind::lost, name);
+
+    if (hooks.lost)
+        hooks.lost();
+}
+
+juce::String DirectPort::returningPortName (const juce::Array<juce::MidiDeviceInfo>& before,
+                                            const juce::Array<juce::MidiDeviceInfo>& now) const
+{
+    for (const auto& device : now)
+    {
+        if (before.contains (device))
+            continue;
+
+        if (awaited->automatic ? isSuggestedPort (device) : device.name == awaited->name)
+            return device.name;
+    }
+
+    return {};
+}
+
+// The port gets the greeting (the tone) before the audio thread can reach it,
+// so nothing of the blocks comes first. A refusal is tried again with growing
+// pauses; a port that has gone again ends the tries quietly, still awaited.
+void DirectPort::reopen (const juce::String& name, int attempt)
+{
+    if (! awaited.has_value())
+        return;
+
+    retry.reset();
+    auto opened = open (name);
+
+    if (opened.port != nullptr)
+    {
+        juce::MidiBuffer greeting;
+
+        if (hooks.greeting)
+            hooks.greeting (greeting);
+
+        // Everything is at sample 0, so the rate makes no difference.
+        if (! greeting.isEmpty())
+            opened.port->sendBlockOfMessages (greeting,
+                                              juce::Time::getMillisecondCounterHiRes() + directOutputStartOffsetMs,
+                                              44100.0);
+
+        install (std::move (opened.port), name, opened.identifier);
+        openedAutomatically = awaited->automatic;
+        awaited.reset();
+        addEvent (Event::Kind::reconnected, name);
+        return;
+    }
+
+    if (opened.error != couldNotOpen)
+        return;
+
+    if (attempt >= reopenRetries)
+    {
+        addEvent (Event::Kind::failed, name, couldNotOpen);
+        return;
+    }
+
+    retry = std::make_shared<Retry> (Retry { *this, name, attempt + 1 });
+    outputSystem->callAfter (firstReopenPauseMs << attempt, [pending = std::weak_ptr<Retry> (retry)]
+    {
+        if (const auto next = pending.lock())
+            next->owner.reopen (next->name, next->attempt);
+    });
+}
+
+void DirectPort::addEvent (Event::Kind kind, const juce::String& name, const juce::String& error)
+{
+    events.push_back ({ kind, name, error, juce::Time::currentTimeMillis() });
+
+    if (events.size() > maxWaitingEvents)
+        events.pop_front();
+}
+
+bool DirectPort::popEvent (Event& event)
+{
+    if (events.empty())
+        return false;
+
+    event = std::move (events.front());
+    events.pop_front();
+    return true;
 }
 
 // One try of the lock only: while the message thread swaps the port, this

@@ -50,7 +50,7 @@ std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size
 
 BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      directPort (std::move (outputs))
+      directPort (std::move (outputs), directPortHooks())
 {
     // Every new processor reopens the remembered port, a host's plug-in scan
     // included.
@@ -241,9 +241,23 @@ void BrelvonProcessor::sendPanic()
     groove.releaseNotes();
 }
 
+// A port that comes back gets the tone it missed. When the port goes while
+// the groove holds notes, a panic ends them on the host's side as well, so
+// nothing the keyboard was sounding keeps sounding elsewhere.
+DirectPort::Hooks BrelvonProcessor::directPortHooks()
+{
+    return { [this] (juce::MidiBuffer& midi) { selectedTone.appendSentTone (midi); },
+             [this]
+             {
+                 if (groove.isHoldingNotes())
+                     sendPanic();
+             } };
+}
+
 juce::var BrelvonProcessor::listMidiOutputs() { return directPort.listOutputs(); }
 juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name) { return directPort.select (name); }
 void BrelvonProcessor::restoreDirectOutput() { directPort.restore(); }
+bool BrelvonProcessor::popPortEvent (DirectPort::Event& event) { return directPort.popEvent (event); }
 void BrelvonProcessor::sendToDirectOutput (const juce::MidiBuffer& buffer) { directPort.send (buffer, sampleRate); }
 
 //==============================================================================

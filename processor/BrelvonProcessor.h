@@ -69,13 +69,18 @@ public:
 
     // Message thread: the next block sends sustain off, All Sound Off and All
     // Notes Off on every channel, to the host and the direct port, and turns
-    // off the groove's notes.
+    // off the groove's notes. It happens by itself when the direct port is
+    // lost while the groove holds notes.
     void sendPanic();
 
     // The direct port to the keyboard (message thread), see DirectPort.
     juce::var listMidiOutputs();
     juce::var selectDirectOutput (const juce::String& name);
     void restoreDirectOutput();
+
+    // Message thread: the oldest thing that happened to the direct port by
+    // itself (lost, reconnected, could not be reopened) not yet taken.
+    bool popPortEvent (DirectPort::Event& event);
 
     // Audio thread: queues a block on the open direct port, if any; never waits.
     void sendToDirectOutput (const juce::MidiBuffer& buffer);
@@ -95,6 +100,8 @@ private:
     void echoIncoming (const juce::MidiBuffer& incoming);
     void emitHostProgram (juce::MidiBuffer& midi);
     void drainOutgoingMidi (juce::MidiBuffer& midi);
+
+    DirectPort::Hooks directPortHooks();
 
     std::atomic<bool> echoEnabled { false };
     GroovePlayer groove;

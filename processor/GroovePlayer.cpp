@@ -89,6 +89,12 @@ void GroovePlayer::releaseNotes()
     releasePending = true;
 }
 
+bool GroovePlayer::isHoldingNotes()
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return activeNotes.any();
+}
+
 void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
                             bool hostPlaying, double hostPpq, double bpm)
 {

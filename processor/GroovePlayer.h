@@ -31,6 +31,9 @@ public:
     // pattern plays on.
     void releaseNotes();
 
+    // Message thread: whether the player holds any note on.
+    bool isHoldingNotes();
+
     // Audio thread, once per block.
     void process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
                   bool hostPlaying, double hostPpq, double bpm);

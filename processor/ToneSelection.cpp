@@ -24,6 +24,12 @@ int ToneSelection::channel() const
     return juce::jlimit (1, 16, (int) toneChannel.load());
 }
 
+void ToneSelection::appendSentTone (juce::MidiBuffer& midi) const
+{
+    if (! tonePending.load())
+        appendToneMessages (midi);
+}
+
 void ToneSelection::appendToneMessages (juce::MidiBuffer& midi) const
 {
     const int midiChannel = channel();

@@ -21,6 +21,10 @@ public:
     // The tone's channel limited to 1..16; the host's program changes use it too.
     int channel() const;
 
+    // Message thread: the messages of the tone last selected, for a port that
+    // missed them; none while a selection waits for its block, which sends it.
+    void appendSentTone (juce::MidiBuffer& midi) const;
+
 private:
     void appendToneMessages (juce::MidiBuffer& midi) const;
 

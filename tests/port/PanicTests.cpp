@@ -102,4 +102,21 @@ TEST_F (Panic, TheGroovesSoundingNotesEndAndTheGroovePlaysOn)
 
     EXPECT_EQ (block (p), std::vector<juce::String> { "90 3c 5a @0" }) << "the next pass strikes it again";
 }
+
+TEST_F (Panic, APortLostWhileTheGrooveHoldsNotesSendsOneByItself)
+{
+    for (const bool grooving : { true, false })
+    {
+        SCOPED_TRACE (grooving ? "groove holding a note" : "no groove");
+        auto& p = withPort();
+
+        if (grooving)
+            playGroove (p);
+
+        block (p);
+        outputs.unplug ("Digital Piano");
+
+        EXPECT_EQ (block (p), grooving ? joined (silence(), { "80 3c 00 @0" }) : std::vector<juce::String> {});
+    }
+}
 } // namespace

@@ -233,3 +233,44 @@ TEST (RealtimeTripwires, TheBlockCallbackStaysSoWhileTheMessageThreadWorks)
     EXPECT_EQ (rig.watched, TripwireCounts {}) << describe (rig.watched);
     EXPECT_GT (rig.grooveNotes, 0);
 }
+
+// The panic and the port coming and going, between blocks: the panic's 48
+// messages and the groove's note-offs fit the host's buffer, a lost port is
+// skipped like no port, and a returned one is sent to as before. None of it
+// may touch the heap or a mutex on the audio thread.
+TEST (RealtimeTripwires, PanicAndAPortThatComesAndGoesLeaveTheBlockCallbackSo)
+{
+    TripwireRig rig;
+    ASSERT_TRUE (rig.opened);
+    const auto opensBefore = rig.outputs.opened().size();
+    long panicBlocks = 0;
+    size_t returns = 0;
+
+    for (int block = 0; block < warmUpBlocks + watchedBlocks; ++block)
+    {
+        rig.messageThreadWork (block);
+
+        if (block % 8 == 0)
+            rig.processor.sendPanic();
+        if (block % 64 == 20)
+            rig.outputs.unplug ("Digital Piano");
+        if (block % 64 == 40)
+        {
+            rig.outputs.plugIn ("Digital Piano");
+            ++returns;
+        }
+
+        rig.hostBlock (block, block >= warmUpBlocks);
+
+        int allNotesOff = 0;
+        for (const auto metadata : rig.midi)
+            allNotesOff += metadata.getMessage().isAllNotesOff() ? 1 : 0;
+        panicBlocks += allNotesOff == 16 ? 1 : 0;
+    }
+
+    EXPECT_EQ (rig.watched, TripwireCounts {}) << describe (rig.watched);
+    // Losing the port while the groove holds a note adds a panic of its own.
+    EXPECT_GE (panicBlocks, (warmUpBlocks + watchedBlocks) / 8);
+    EXPECT_EQ (rig.outputs.opened().size() - opensBefore, returns);
+    EXPECT_GT (rig.grooveNotes, 0);
+}
