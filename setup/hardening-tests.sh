@@ -15,7 +15,7 @@ smoke_seconds=${BRELVON_FUZZ_SMOKE_SECONDS:-10}
 # The realtime tripwires replace the allocator, as AddressSanitizer does, so
 # they stay out; everything else that runs without a display is here.
 unit_tests=(brelvon_processor_tests brelvon_queue_tests brelvon_groove_tests brelvon_port_tests
-            brelvon_port_switching_tests brelvon_editor_tests brelvon_navigation_tests
+            brelvon_port_switching_tests brelvon_port_return_tests brelvon_editor_tests brelvon_navigation_tests
             brelvon_stress_tests)
 . "$here/setup/fuzz-targets.sh"
 

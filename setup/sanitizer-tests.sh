@@ -14,7 +14,7 @@ build=$root/tsan
 jobs=${BRELVON_JOBS:-$(nproc)}
 
 # Test programs whose threads share the processor's state.
-targets=(brelvon_port_switching_tests brelvon_queue_tests)
+targets=(brelvon_port_switching_tests brelvon_port_return_tests brelvon_queue_tests)
 
 args=("$@")
 if ! printf '%s\n' "${args[@]+"${args[@]}"}" | grep -q '^-DBRELVON_JUCE_DIR='; then
