@@ -55,6 +55,37 @@ juce::var makeTransportEvent (double bpm, bool playing)
     return juce::var (object);
 }
 
+static const char* stateName (DirectPort::Event::Kind kind)
+{
+    switch (kind)
+    {
+        case DirectPort::Event::Kind::lost:        return "lost";
+        case DirectPort::Event::Kind::reconnected: return "reconnected";
+        case DirectPort::Event::Kind::failed:      return "failed";
+    }
+
+    return "lost";
+}
+
+juce::var makePortEvent (const DirectPort::Event& event)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("state", stateName (event.kind));
+    object->setProperty ("name", event.name);
+
+    if (event.kind == DirectPort::Event::Kind::failed)
+        object->setProperty ("error", event.error);
+
+    object->setProperty ("time", event.timeMs);
+    return juce::var (object);
+}
+
+void pushPortEvents (BrelvonProcessor& processor, const Emit& emit)
+{
+    for (DirectPort::Event event; processor.popPortEvent (event);)
+        emit ("bvPort", makePortEvent (event));
+}
+
 bool transportChanged (double bpm, bool playing, double lastSentBpm, bool lastSentPlaying)
 {
     return std::abs (bpm - lastSentBpm) > 0.01 || playing != lastSentPlaying;
@@ -105,4 +136,5 @@ void BrelvonEditor::timerCallback()
 
     EventPush::pushRecords (processorRef, emit);
     EventPush::pushTransport (processorRef, lastSentBpm, lastSentPlaying, emit);
+    EventPush::pushPortEvents (processorRef, emit);
 }

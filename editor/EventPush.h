@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/DirectPort.h"
 #include "processor/EditorMidiEvent.h"
 
 #include <juce_core/juce_core.h>
@@ -28,6 +29,13 @@ namespace EventPush
 
     // A tempo drift counts once it exceeds 0.01 since the last value sent.
     bool transportChanged (double bpm, bool playing, double lastSentBpm, bool lastSentPlaying);
+
+    // "bvPort" {state ("lost", "reconnected" or "failed"), name, error
+    // (failed only), time (milliseconds since 1970)}.
+    juce::var makePortEvent (const DirectPort::Event& event);
+
+    // Emits "bvPort" for every port event waiting, oldest first.
+    void pushPortEvents (BrelvonProcessor& processor, const Emit& emit);
 
     // Takes up to maxRecordsPerTick records, oldest first, and emits "bvNote"
     // before "bvMidi" for each note. Returns how many records were taken.

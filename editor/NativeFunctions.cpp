@@ -168,5 +168,10 @@ juce::WebBrowserComponent::Options BrelvonEditor::withNativeFunctions (juce::Web
             });
 
             complete (true);
+        })
+        .withNativeFunction ("bvSendPanic", [this] (Args, Completion complete)
+        {
+            processorRef.sendPanic();
+            complete (true);
         });
 }

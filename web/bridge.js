@@ -72,6 +72,9 @@
     openExternal: function (url) { return call("bvOpenExternal", url); },
     // Leaves the offline page and loads the web application again.
     retryOnline: function () { return call("bvRetryOnline"); },
+    // Sustain off, All Sound Off and All Notes Off on every channel, to the
+    // keyboard and the host, and the groove's sounding notes ended.
+    sendPanic: function () { return call("bvSendPanic"); },
     // {ch, note, vel, on}
     onNote: on("bvNote"),
     // {kind: "note", "cc" or "pc", ch, d1, d2}: notes, controllers (Bank
@@ -80,7 +83,10 @@
     // {bpm, playing}
     onTransport: on("bvTransport"),
     // {latest, url, notes}
-    onUpdate: on("bvUpdate")
+    onUpdate: on("bvUpdate"),
+    // {state: "lost", "reconnected" or "failed", name, error?, time}: the
+    // direct output port went away or came back by itself.
+    onPort: on("bvPort")
   };
 
   document.documentElement.classList.add("in-plugin");

@@ -127,7 +127,7 @@ private:
         checks.equal (json ((*loaded)["members"]),
                       json (R"(["isPlugin","version","host","selectTone","rememberTone","midiOutputs","setDirectOutput",)"
                             R"("setEcho","sendMidi","playGroove","stopGroove","saveState","loadState","info",)"
-                            R"("openExternal","retryOnline","onNote","onMidi","onTransport","onUpdate"])"),
+                            R"("openExternal","retryOnline","sendPanic","onNote","onMidi","onTransport","onUpdate","onPort"])"),
                       "BrelvonHost has its members in order");
         checks.equal (json ((*loaded)["handles"][0][0]), "\"bvNote\"", "a subscription returns the backend's handle");
 
@@ -139,6 +139,8 @@ private:
         checkState();
         checkInfo();
         checkPorts();
+        checkPanic();
+        checkPortComingAndGoing();
         checkGroove();
         checkExternal();
         checkIncomingMidi();
@@ -226,6 +228,77 @@ private:
         checks.equal (json ((*results)[2]["ok"]) + " " + json ((*results)[2]["name"]), "true \"\"",
                       "setDirectOutput without a name switches the port off");
         checks.expect (ports.lastOpened() != nullptr && ports.lastOpened()->closed, "the fake port was closed");
+    }
+
+    // The port's record of its last send, described as the blocks are.
+    juce::String lastSendOnPort()
+    {
+        juce::MidiBuffer sent;
+        juce::String name;
+
+        onMessageThread ([this, &sent, &name]
+        {
+            const auto port = ports.lastOpened();
+            name = port->name;
+
+            for (const auto& message : port->messages)
+                if (message.sendIndex == port->sends - 1)
+                    sent.addEvent (message.message, 0);
+        });
+
+        return name + ": " + describe (sent);
+    }
+
+    void checkPanic()
+    {
+        onMessageThread ([this] { processor->selectDirectOutput ("Digital Piano MIDI 1"); });
+
+        const auto results = call ("panic");
+        checks.equal (results ? json (*results) : "none", "[true]", "sendPanic answers true");
+
+        juce::StringArray silence;
+        for (int channel = 0; channel < 16; ++channel)
+            for (const auto* controller : { "4000", "7800", "7b00" })
+                silence.add (juce::String::toHexString (0xb0 + channel) + controller + "@0");
+
+        const auto blocks = audio->runBlocks (2);
+        checks.equal (describe (blocks[0]), silence.joinIntoString (" | "),
+                      "the next block has sustain off, All Sound Off and All Notes Off on every channel");
+        checks.equal (lastSendOnPort(), "Digital Piano MIDI 1: " + silence.joinIntoString (" | "),
+                      "and the direct port gets them in that block");
+        checks.equal (describe (blocks[1]), "", "once");
+    }
+
+    // The tone of checkTone is the one a returning port gets.
+    void checkPortComingAndGoing()
+    {
+        const auto portEvent = [this] (std::function<void()> change)
+        {
+            evaluate ("window.e2e.expectEvents(1); 0");
+            onMessageThread (std::move (change));
+            const auto events = report ("events");
+
+            const auto time = events ? (*events)[0]["payload"]["time"] : juce::var();
+
+            if (! (time.isInt() || time.isInt64() || time.isDouble()))
+                return json (events ? *events : juce::var());
+
+            const auto age = (double) juce::Time::currentTimeMillis() - (double) time;
+            checks.expect (age >= 0.0 && age < 10000.0, "the port event carries the time of the change", juce::String (age));
+            return (*events)[0]["type"].toString() + " " + (*events)[0]["payload"]["state"].toString()
+                   + " " + (*events)[0]["payload"]["name"].toString();
+        };
+
+        checks.equal (portEvent ([this] { ports.unplug ("Digital Piano MIDI 1"); }),
+                      "bvPort lost Digital Piano MIDI 1", "a lost port reaches the page as bvPort");
+        checks.equal (portEvent ([this] { ports.plugIn ("Digital Piano MIDI 1"); }),
+                      "bvPort reconnected Digital Piano MIDI 1", "and so does its return");
+
+        audio->runBlocks (1);
+        checks.equal (lastSendOnPort(), "Digital Piano MIDI 1: b10001@0 | b12002@0 | c103@0",
+                      "the returned port gets the tone first");
+
+        onMessageThread ([this] { processor->selectDirectOutput (""); });
     }
 
     void checkGroove()

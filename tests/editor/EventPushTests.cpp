@@ -1,6 +1,7 @@
 #include "editor/EventPush.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/FakeMidiOutputSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,44 @@ TEST_F (EventPushWithProcessor, TransportGoesOutOnTheFirstTickAndOnChanges)
     tick();
     ASSERT_EQ (emitted.size(), 3u);
     EXPECT_EQ (emitted[2], (std::pair<juce::String, std::string> ("bvTransport", normalisedJson (R"({"bpm":120.02,"playing":true})"))));
+}
+
+TEST (EventPush, PortEventsCarryStateNameTimeAndForAFailureTheError)
+{
+    using Kind = DirectPort::Event::Kind;
+    const struct { DirectPort::Event event; const char* json; } cases[] = {
+        { { Kind::lost, "Digital Piano", {}, 1700000000123 },
+          R"({"state":"lost","name":"Digital Piano","time":1700000000123})" },
+        { { Kind::reconnected, "Digital Piano", {}, 1700000000456 },
+          R"({"state":"reconnected","name":"Digital Piano","time":1700000000456})" },
+        { { Kind::failed, "USB-MIDI", "could not open the port (another program may be using it)", 5 },
+          R"x({"state":"failed","name":"USB-MIDI","error":"could not open the port (another program may be using it)","time":5})x" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (toJson (EventPush::makePortEvent (c.event)), normalisedJson (c.json));
+}
+
+TEST (EventPush, EachPortEventReachesThePageOnceInOrder)
+{
+    FakeMidiOutputs outputs ({ "Digital Piano" });
+    std::vector<juce::String> emitted;
+    const EventPush::Emit emit = [&] (const juce::Identifier& id, const juce::var& payload)
+    {
+        emitted.push_back (id.toString() + " " + payload["state"].toString() + " " + payload["name"].toString());
+        EXPECT_NEAR ((double) payload["time"], (double) juce::Time::currentTimeMillis(), 60000.0);
+    };
+
+    {
+        BrelvonProcessor processor (outputs.createSystem());
+        processor.selectDirectOutput ("Digital Piano");
+        outputs.unplug ("Digital Piano");
+        outputs.plugIn ("Digital Piano");
+
+        EventPush::pushPortEvents (processor, emit);
+        EventPush::pushPortEvents (processor, emit);
+    }
+
+    DirectPort::directOutputFile().deleteFile();
+    EXPECT_EQ (emitted, (std::vector<juce::String> { "bvPort lost Digital Piano", "bvPort reconnected Digital Piano" }));
 }
