@@ -327,6 +327,8 @@
 
     var portList = h("ul.ports", { id: "port-list" });
     var portMessage = h("div.msg", { id: "port-message" });
+    // What happened to the port by itself (lost, back, refused), with when.
+    var portStatus = h("div.msg", { id: "port-status", hidden: true });
     var echo = h("input", { type: "checkbox", id: "echo", onchange: function () {
       link.setEcho(echo.checked).then(function (on) {
         echo.checked = !!on;
@@ -348,6 +350,7 @@
           h("span.grow"),
           h("button.btn", { type: "button", id: "port-refresh", onclick: refreshPorts }, BV.icon("refresh"), "Refresh")),
         portMessage,
+        portStatus,
         portList),
       h("div.card", null,
         h("h2", { text: "Echo and raw MIDI" }),
@@ -383,12 +386,33 @@
       BV.say(portMessage, name === "auto" ? "Looking for your keyboard\u2026" : "Switching\u2026", "");
       return link.setDirectOutput(name).then(function (result) {
         result = result || {};
-        if (result.ok)
+        if (result.ok) {
           BV.say(portMessage, result.name ? "Sending to \u201c" + result.name + "\u201d." : "Direct output is off.", "good");
-        else
+          portStatus.hidden = true;
+        } else
           BV.say(portMessage, portError(result), "bad");
         return refreshPorts();
       });
+    }
+
+    function clockTime(ms) {
+      var t = new Date(ms);
+      return [t.getHours(), t.getMinutes(), t.getSeconds()].map(function (n) { return (n < 10 ? "0" : "") + n; }).join(":");
+    }
+
+    // e: the plug-in's bvPort event {state, name, error?, time}.
+    function portChanged(e) {
+      var name = "\u201c" + e.name + "\u201d";
+      var at = " (" + clockTime(e.time) + ")";
+      portStatus.hidden = false;
+      if (e.state === "lost")
+        BV.say(portStatus, "Lost the keyboard port " + name + at + "; it comes back by itself when the keyboard does.", "bad");
+      else if (e.state === "reconnected")
+        BV.say(portStatus, "Reconnected to " + name + at + ".", "good");
+      else
+        BV.say(portStatus, portError(e).replace(/\.$/, at + "."), "bad");
+      if (portsLoaded)
+        refreshPorts();
     }
 
     function portError(result) {
@@ -634,7 +658,8 @@
       transport: function (t) {
         transport = { bpm: Number(t.bpm) || 0, playing: !!t.playing };
         renderTransport();
-      }
+      },
+      port: portChanged
     };
   };
 

@@ -41,7 +41,8 @@
                playing: false, update: setup.update || null };
     },
     bvOpenExternal: function () { return true; },
-    bvRetryOnline: function () { return true; }
+    bvRetryOnline: function () { return true; },
+    bvSendPanic: function () { return true; }
   };
 
   window.__JUCE__ = {

@@ -375,3 +375,34 @@ test("ReadableAtTheDefaultAndTheMinimumEditorSize", async () => {
     await page.context().close();
   }
 });
+
+test("PortLossAndReturnShowAtOnceWithTheirTimeAndPanicReachesTheHost", async () => {
+  const page = await openApp({ ports: [{ name: "Digital Piano", open: true, suggested: true }] });
+  await page.click(".tile[data-panel=port]");
+  await page.waitForSelector(".port");
+  const at = (h, m, s) => new Date(2026, 0, 5, h, m, s).getTime();
+  const cases = [
+    { event: { state: "lost", name: "Digital Piano", time: at(9, 7, 3) }, kind: "bad",
+      text: "Lost the keyboard port \u201cDigital Piano\u201d (09:07:03); it comes back by itself when the keyboard does." },
+    { event: { state: "failed", name: "Digital Piano", error: "could not open the port (another program may be using it)", time: at(9, 8, 0) },
+      kind: "bad", text: "Could not open the port (another program may be using it): \u201cDigital Piano\u201d (09:08:00)." },
+    { event: { state: "reconnected", name: "Digital Piano", time: at(21, 15, 59) }, kind: "good",
+      text: "Reconnected to \u201cDigital Piano\u201d (21:15:59)." }
+  ];
+  for (const c of cases) {
+    const lists = (await callsOf(page, "bvMidiOutputs")).length;
+    await emit(page, "bvPort", c.event);
+    assert.equal(await page.locator("#port-status").innerText(), c.text);
+    assert.equal(await page.locator("#port-status").getAttribute("class"), "msg " + c.kind);
+    await page.waitForFunction((n) => window.__standIn.callsOf("bvMidiOutputs").length > n, lists);
+    if (screenshotDir)
+      await page.screenshot({ path: path.join(screenshotDir, `studio-port-${c.event.state}.png`) });
+  }
+
+  await page.click("#bv-panic");
+  await lastCall(page, "bvSendPanic");
+  await page.click(".tile[data-panel=grooves]");
+  assert.ok(await page.locator("#bv-panic").isVisible(), "the panic button stays at hand on every panel");
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});

@@ -54,6 +54,18 @@
     host.onMidi(studio.midi);
     host.onTransport(studio.transport);
     host.onUpdate(showUpdate);
+    host.onPort(studio.port);
+
+    // Silences the keyboard and the host on every channel, from any panel.
+    var panic = document.createElement("button");
+    panic.type = "button";
+    panic.id = "bv-panic";
+    panic.className = "btn";
+    panic.textContent = "Panic";
+    panic.title = "All notes and sounds off on every channel";
+    panic.onclick = function () { host.sendPanic(); };
+    var tempo = document.getElementById("bv-tempo");
+    tempo.parentNode.insertBefore(panic, tempo);
 
     host.loadState().then(function (stored) {
       studio.restore(stored);
