@@ -3,6 +3,7 @@
 #include "editor/BrelvonEditor.h"
 
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -242,15 +243,25 @@ void BrelvonProcessor::sendPanic()
 }
 
 // A port that comes back gets the tone it missed. When the port goes while
-// the groove holds notes, a panic ends them on the host's side as well, so
-// nothing the keyboard was sounding keeps sounding elsewhere.
+// the groove holds notes, a panic ends them on the host's side at once; the
+// keyboard, which may have kept them sounding while its cable was out, gets
+// the same silence first when it comes back.
 DirectPort::Hooks BrelvonProcessor::directPortHooks()
 {
-    return { [this] (juce::MidiBuffer& midi) { selectedTone.appendSentTone (midi); },
+    return { [this] (juce::MidiBuffer& midi)
+             {
+                 if (std::exchange (portLostWhileSounding, false))
+                     Panic::appendMessages (midi);
+
+                 selectedTone.appendSentTone (midi);
+             },
              [this]
              {
                  if (groove.isHoldingNotes())
+                 {
                      sendPanic();
+                     portLostWhileSounding = true;
+                 }
              } };
 }
 

@@ -113,6 +113,9 @@ private:
     SpscQueue<EditorMidiEvent, queueSlots> editorEvents;
     ToneSelection selectedTone;
     Panic panic;
+    // The direct port went while the groove held notes on it: the keyboard may
+    // still sound them when it comes back. Message thread only.
+    bool portLostWhileSounding = false;
     std::atomic<int32_t> pendingHostProgram { -1 };
     DirectPort directPort;
     int32_t currentProgram = 0;

@@ -17,6 +17,9 @@ public:
     // Audio thread: when a request is pending, adds the 48 messages at sample 0.
     void appendPending (juce::MidiBuffer& midi);
 
+    // The 48 messages at sample 0, whether or not a request is pending.
+    static void appendMessages (juce::MidiBuffer& midi);
+
 private:
     std::atomic<bool> pending { false };
 };

@@ -58,17 +58,22 @@ protected:
         return hexOf (midi);
     }
 
-    // What the port got from the last block, as the host's output shows it.
-    std::vector<juce::String> lastSendOnPort() const
+    // What the port got in one of its sends, as the host's output shows it.
+    std::vector<juce::String> sendOnPort (int sendIndex) const
     {
         const auto port = outputs.lastOpened();
         juce::MidiBuffer buffer;
 
         for (const auto& sent : port->messages)
-            if (sent.sendIndex == port->sends - 1)
+            if (sent.sendIndex == sendIndex)
                 buffer.addEvent (sent.message, 0);
 
         return hexOf (buffer);
+    }
+
+    std::vector<juce::String> lastSendOnPort() const
+    {
+        return sendOnPort (outputs.lastOpened()->sends - 1);
     }
 
     static constexpr int blockSize = 12000;
@@ -117,6 +122,32 @@ TEST_F (Panic, APortLostWhileTheGrooveHoldsNotesSendsOneByItself)
         outputs.unplug ("Digital Piano");
 
         EXPECT_EQ (block (p), grooving ? joined (silence(), { "80 3c 00 @0" }) : std::vector<juce::String> {});
+    }
+}
+
+// The keyboard may have gone on sounding the groove's note while its cable was
+// out; it hears the silence before its tone. Without held notes a returning
+// keyboard is not cut off, since the musician may be playing on it.
+TEST_F (Panic, APortThatComesBackAfterALossWhileTheGrooveHeldNotesIsSilencedFirst)
+{
+    const std::vector<juce::String> tone { "b0 00 00 @0", "b0 20 03 @0", "c0 0a @0" };
+
+    for (const bool grooving : { true, false })
+    {
+        SCOPED_TRACE (grooving ? "groove holding a note" : "no groove");
+        auto& p = withPort();
+        p.selectTone (juce::JSON::parse (R"({"msb":0,"lsb":3,"pc":10,"ch":1})"));
+        block (p);
+
+        if (grooving)
+            playGroove (p);
+
+        block (p);
+        outputs.unplug ("Digital Piano");
+        block (p);
+        outputs.plugIn ("Digital Piano");
+
+        EXPECT_EQ (sendOnPort (0), grooving ? joined (silence(), tone) : tone);
     }
 }
 } // namespace

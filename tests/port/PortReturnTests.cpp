@@ -291,12 +291,16 @@ TEST_F (PortReturn, TheUsersOffStaysOff)
         auto& p = playingTo ({ "Digital Piano" });
 
         if (offBeforeLoss)
+        {
             ASSERT_TRUE ((bool) p.selectDirectOutput ("")["ok"]);
+        }
 
         outputs.unplug ("Digital Piano");
 
         if (! offBeforeLoss)
+        {
             ASSERT_TRUE ((bool) p.selectDirectOutput ("")["ok"]);
+        }
 
         const auto opens = outputs.opened().size();
         outputs.plugIn ("Digital Piano");
