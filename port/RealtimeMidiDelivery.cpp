@@ -91,9 +91,14 @@ RealtimeMidiDelivery::~RealtimeMidiDelivery()
     stopThread (5000);
 }
 
+// A busy machine delays an ordinary thread's wake-up by milliseconds, and a
+// message's time on the cable with it; real-time scheduling keeps the wake-up
+// on time. Without the right to it (no CAP_SYS_NICE, RLIMIT_RTPRIO 0), the
+// request fails and the thread starts as an ordinary one.
 void RealtimeMidiDelivery::start()
 {
-    startThread (Priority::high);
+    if (! startRealtimeThread (RealtimeOptions{}))
+        startThread (Priority::high);
 }
 
 void RealtimeMidiDelivery::push (const juce::MidiBuffer& buffer, double startTimeMs, double sampleRate) noexcept

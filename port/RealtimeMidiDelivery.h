@@ -74,8 +74,13 @@ public:
     // Stops the delivery thread; messages still waiting are dropped.
     ~RealtimeMidiDelivery() override;
 
-    // Starts delivery; messages queued before are kept.
+    // Starts delivery; messages queued before are kept. The thread runs with
+    // real-time scheduling where the system grants it, and as an ordinary
+    // thread where it does not.
     void start();
+
+    // Whether the delivery thread got real-time scheduling.
+    using juce::Thread::isRealtime;
 
     // Audio thread. Each message falls due at
     // startTimeMs + samplePosition * 1000 / sampleRate on

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -278,6 +280,58 @@ TEST_F (DeliveryLifetime, DestroyingTheDeliveryStopsItsThreadAndDropsWhatIsWaiti
     EXPECT_EQ (recording.use_count(), 1);
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
     EXPECT_EQ (notesOf (recording->sofar()), std::vector<int> { 1 });
+}
+
+//==============================================================================
+// Whether this process may start a thread with real-time scheduling, asked
+// directly of the system.
+bool systemGrantsRealtimeThreads()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setinheritsched (&attributes, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy (&attributes, SCHED_RR);
+    const sched_param parameter { sched_get_priority_min (SCHED_RR) };
+    pthread_attr_setschedparam (&attributes, &parameter);
+
+    pthread_t thread {};
+    const bool granted = pthread_create (&thread, &attributes, [] (void*) -> void* { return nullptr; }, nullptr) == 0;
+
+    if (granted)
+        pthread_join (thread, nullptr);
+
+    pthread_attr_destroy (&attributes);
+    return granted;
+}
+
+// The test command runs this a second time where the right to real-time
+// scheduling is taken away, so both ways are seen on the same machine.
+TEST (DeliveryScheduling, RunsInRealTimeExactlyWhenTheSystemAllowsItAndDeliversEitherWay)
+{
+    std::atomic<int> policy { -1 };
+    std::atomic<bool> delivered { false };
+
+    RealtimeMidiDelivery delivery ([&] (const juce::MidiMessage&)
+    {
+        int current = -1;
+        sched_param parameter {};
+        pthread_getschedparam (pthread_self(), &current, &parameter);
+        policy = current;
+        delivered = true;
+    });
+    delivery.start();
+
+    juce::MidiBuffer block;
+    block.addEvent (note (60), 0);
+    delivery.push (block, now(), 48000.0);
+
+    for (int i = 0; i < 500 && ! delivered; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    const auto granted = systemGrantsRealtimeThreads();
+    ASSERT_TRUE (delivered) << "real-time scheduling " << (granted ? "allowed" : "refused");
+    EXPECT_EQ (delivery.isRealtime(), granted);
+    EXPECT_EQ (policy.load(), granted ? SCHED_RR : SCHED_OTHER);
 }
 
 //==============================================================================
