@@ -68,8 +68,11 @@ void GroovePlayer::loadPattern (const juce::var& pattern)
 
     const bool runsFree = pattern.getProperty ("freeRun", false);
 
+    // Swapped, not moved: the replaced pattern is freed when records goes, after
+    // the lock is let go, since freeing can wait on the allocator's own lock
+    // and every block that finds this one held plays no groove.
     const juce::SpinLock::ScopedLockType hold (lock);
-    events = std::move (records);
+    std::swap (events, records);
     lengthBeats = length;
     freeRun = runsFree;
     active = true;
