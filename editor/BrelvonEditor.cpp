@@ -28,14 +28,14 @@ BrelvonEditor::BrelvonEditor (BrelvonProcessor& processor)
                                                         WindowSize::mainDisplayUserArea());
     setSize (initial.width, initial.height);
 
-    startTimer (33);
+    eventPushTimer.start (33);
     startOnlineRefresh();
 }
 
 BrelvonEditor::~BrelvonEditor()
 {
     aliveFlag->exchange (false);
-    stopTimer();
+    eventPushTimer.stop();
     WindowSize::sizeFile().replaceWithText (WindowSize::formatSizeText ({ getWidth(), getHeight() }));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/MessageLoopTimer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -11,8 +13,7 @@ class WebViewFallback;
 
 // The plug-in window: a web view that fills it and shows the web application,
 // with the native functions the page calls and the events pushed to it.
-class BrelvonEditor : public juce::AudioProcessorEditor,
-                      public juce::Timer
+class BrelvonEditor : public juce::AudioProcessorEditor
 {
 public:
     class Browser;
@@ -22,7 +23,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+
+    // The event push, every 33 ms while the editor is open.
+    void timerCallback();
 
     // Remembers a version document that announced a newer version and tells the page.
     void announceUpdate (const juce::var& document);
@@ -48,6 +51,7 @@ private:
     double lastSentBpm = -1.0;
     bool lastSentPlaying = false;
     juce::var updateInfo;
+    MessageLoopTimer eventPushTimer { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonEditor)
 };
