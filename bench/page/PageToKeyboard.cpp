@@ -1,0 +1,286 @@
+// From the page's call to the keyboard's port, in the real web view: the
+// page (latency.html) takes performance.now() just before each call of
+// BrelvonHost.sendMidi or BrelvonHost.selectTone; the port is JUCE's
+// MidiOutput on the stand-in sequencer (FakeAlsaSequencer.h), which records
+// when each message arrives. A thread plays the host's audio thread, blocks of
+// 256 samples at 48 kHz in real time. The page's clock, which WebKit gives in
+// whole milliseconds, is tied to this program's by reading it from here many
+// times (pageClockOffset); each call's time is the middle of its millisecond,
+// so a single figure may be off by half a millisecond either way.
+//
+//     brelvon_page_to_keyboard --port N [--calls N]
+//
+// BRELVON_URL must be http://127.0.0.1:N/latency.html; the program serves
+// that page itself.
+
+#include "bench/support/FakeAlsaSequencer.h"
+#include "bench/support/Measuring.h"
+#include "tests/e2e/TestServer.h"
+#include "tests/support/EditorHarness.h"
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <thread>
+
+namespace
+{
+using namespace editor_harness;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+double now() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// The host's audio thread: a block every 256 samples, on time.
+class PacedAudio
+{
+public:
+    explicit PacedAudio (BrelvonProcessor& p) : processor (p)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~PacedAudio()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        measuring::makeThisThreadRealtime();
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (blockSize / sampleRate));
+        auto next = std::chrono::steady_clock::now();
+
+        while (! stopping)
+        {
+            midi.clear();
+            processor.processBlock (audio, midi);
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    BrelvonProcessor& processor;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+// The page's clock minus this program's. WebKit gives pages their clock in
+// whole milliseconds (rounded down), so each reading r taken between sending
+// at s and receiving at e says the offset lies in [r - e, r + 1 - s]; many
+// readings at different moments narrow that to where they all agree. Returns
+// the middle of that range and its half-width.
+std::optional<std::pair<double, double>> pageClockOffset (juce::WebBrowserComponent* const& browser)
+{
+    double lowest = -1.0e300, highest = 1.0e300;
+
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto sent = now();
+        const auto reading = evaluate (browser, "window.bv.now()");
+        const auto received = now();
+
+        if (! reading || ! (reading->isDouble() || reading->isInt() || reading->isInt64()))
+            return {};
+
+        lowest = std::max (lowest, (double) *reading - received);
+        highest = std::min (highest, (double) *reading + 1.0 - sent);
+        std::this_thread::sleep_for (std::chrono::microseconds (1000 + 137 * (i % 7)));
+    }
+
+    if (lowest > highest)
+        return {};
+
+    return std::make_pair ((lowest + highest) / 2.0, (highest - lowest) / 2.0);
+}
+
+// Arrival of every call at the port by its number: a controller on channel 1
+// for sendMidi, the Program Change after its bank numbers on channel 16 for a tone.
+std::map<int, double> arrivals (const std::vector<fake_alsa_sequencer::Delivery>& deliveries)
+{
+    std::map<int, double> arrived;
+    int msb = -1, lsb = -1;
+
+    for (const auto& d : deliveries)
+    {
+        if (d.type == SND_SEQ_EVENT_CONTROLLER && d.channel == 0 && d.param >= 20)
+            arrived[(int) ((d.param - 20) << 7) + d.value] = d.atMs;
+        else if (d.type == SND_SEQ_EVENT_CONTROLLER && d.channel == 15)
+            (d.param == 0 ? msb : lsb) = d.value;
+        else if (d.type == SND_SEQ_EVENT_PGMCHANGE && d.channel == 15 && msb >= 0 && lsb >= 0)
+            arrived[(msb << 7) + lsb] = d.atMs;
+    }
+
+    return arrived;
+}
+
+class Measurement
+{
+public:
+    Measurement (int portToServe, int callsToMake)
+        : calls (callsToMake),
+          server (juce::File (BRELVON_BENCH_PAGE_FOLDER), portToServe)
+    {
+        if (! server.start())
+        {
+            finish ("the page's server could not start");
+            return;
+        }
+
+        if (! (bool) processor.selectDirectOutput (fake_alsa_sequencer::keyboardName).getProperty ("ok", false))
+        {
+            finish ("the keyboard's port did not open");
+            return;
+        }
+
+        port = fake_alsa_sequencer::lastCreatedPort();
+        audio = std::make_unique<PacedAudio> (processor);
+        editor.reset (processor.createEditorIfNeeded());
+        window = showInWindow (*editor, "Brelvon page to keyboard", juce::Point<int> { 40, 40 });
+        browser = findWebBrowser (*editor);
+        worker = std::thread ([this] { run(); });
+    }
+
+    ~Measurement()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+private:
+    void run()
+    {
+        if (! server.takeReport ("ready", 30000))
+            return finish ("the page never loaded");
+
+        const auto offset = pageClockOffset (browser);
+
+        if (! offset)
+            return finish ("the page's clock could not be read");
+
+        const auto toNative = pageToNativeFunction (*offset);
+        evaluate (browser, "window.bv.run(" + juce::String (calls) + "); 0");
+        const auto times = server.takeReport ("times", 120000);
+
+        if (! times || ! times->isArray())
+            return finish ("the page never reported its calls");
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto arrived = arrivals (fake_alsa_sequencer::takeDeliveries (port));
+        std::vector<double> midi, tones;
+        int missing = 0;
+
+        for (const auto& entry : *times->getArray())
+        {
+            const int k = entry[0];
+            // The middle of the page's millisecond.
+            const auto calledAt = (double) entry[1] + 0.5 - offset->first;
+            const auto found = arrived.find (k);
+
+            if (found == arrived.end())
+                ++missing;
+            else
+                (k % 2 == 0 ? midi : tones).push_back (found->second - calledAt);
+        }
+
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("calls", calls);
+        result->setProperty ("missing", missing);
+        result->setProperty ("clockUncertaintyMs", offset->second);
+        result->setProperty ("sendMidi", measuring::summary (std::move (midi)));
+        result->setProperty ("selectTone", measuring::summary (std::move (tones)));
+        result->setProperty ("toNativeFunction", toNative);
+        measuring::printResult (juce::var (result));
+        finish ({});
+    }
+
+    // The page's part of the way alone: from the call of BrelvonHost.saveState
+    // with "k" to the processor holding "k", seen by a thread that looks every
+    // few tens of microseconds.
+    juce::var pageToNativeFunction (std::pair<double, double> offset)
+    {
+        constexpr int saves = 200;
+        std::vector<double> arrived ((size_t) saves, 0.0);
+        std::vector<bool> seen ((size_t) saves, false);
+        std::atomic<bool> watching { true };
+        std::thread watcher ([&]
+        {
+            while (watching)
+            {
+                const auto k = processor.getUiState().getIntValue();
+
+                if (processor.getUiState().isNotEmpty() && k >= 0 && k < saves && ! seen[(size_t) k])
+                {
+                    arrived[(size_t) k] = now();
+                    seen[(size_t) k] = true;
+                }
+
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
+            }
+        });
+
+        evaluate (browser, "window.bv.runSaves(" + juce::String (saves) + "); 0");
+        const auto times = server.takeReport ("saveTimes", 60000);
+        watching = false;
+        watcher.join();
+
+        std::vector<double> latency;
+
+        if (times && times->isArray())
+            for (const auto& entry : *times->getArray())
+                if (const int k = entry[0]; k >= 0 && k < saves && seen[(size_t) k])
+                    latency.push_back (arrived[(size_t) k] - ((double) entry[1] + 0.5 - offset.first));
+
+        return measuring::summary (std::move (latency));
+    }
+
+    void finish (const juce::String& failure)
+    {
+        if (failure.isNotEmpty())
+            std::cerr << "brelvon_page_to_keyboard: " << failure << std::endl;
+
+        juce::MessageManager::callAsync ([this, failed = failure.isNotEmpty()]
+        {
+            // The web view goes on the message thread, before the application ends.
+            window.reset();
+            editor.reset();
+            audio.reset();
+            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (failed ? 1 : 0);
+            juce::JUCEApplicationBase::quit();
+        });
+    }
+
+    const int calls;
+    TestServer server;
+    BrelvonProcessor processor;
+    int port = -1;
+    std::unique_ptr<PacedAudio> audio;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::WebBrowserComponent* browser = nullptr;
+    std::thread worker;
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return runApplication (argc, argv, "Brelvon page to keyboard", [] (const juce::StringArray& args) -> std::shared_ptr<void>
+    {
+        const auto valueOf = [&args] (const char* option, int fallback)
+        {
+            const auto at = args.indexOf (option);
+            return at >= 0 && at + 1 < args.size() ? args[at + 1].getIntValue() : fallback;
+        };
+
+        return std::make_shared<Measurement> (valueOf ("--port", 0), valueOf ("--calls", 1000));
+    });
+}
