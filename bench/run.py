@@ -326,10 +326,13 @@ def add_memory(table, r):
 def add_midi(table, r):
     table.section("MIDI at the keyboard's port, %d messages, blocks of 256 at 48k (floor: JUCE's"
                   " MidiOutput::sendBlockOfMessages, same sink)" % r["messages"])
-    for condition, title in (("idle", "machine idle"), ("load", "every core busy")):
+    for condition, title in (("idle", "no load of ours"), ("load", "every core busy")):
         if condition not in r:
             continue
         b, j = r[condition]["brelvon"], r[condition]["juce"]
+        machine = r[condition]["machine"]
+        table.add("%s: the machine's cores busy (steal)" % title,
+                  "%.0f%% (%.1f%%)" % (machine["busyPercent"], machine["stealPercent"]), "", "", "information")
         for key, label in (("p50", "p50"), ("p99", "p99"), ("max", "max")):
             late, floor_late = b["lateness"][key], j["lateness"][key]
             error, floor_error = b["error"][key], j["error"][key]
@@ -366,6 +369,9 @@ def add_worst(table, r):
     busy, idle = blocks["busy"], blocks["idle"]
     table.section("Blocks under concurrency, %d blocks (floor: the idle block; the minimal processor's block"
                   " shows what the machine adds)" % busy["brelvon"]["count"])
+    machine = blocks["machine"]
+    table.add("the machine's cores busy (steal) meanwhile",
+              "%.0f%% (%.1f%%)" % (machine["busyPercent"], machine["stealPercent"]), "", "", "information")
     table.add("block p50", us(busy["brelvon"]["p50"]), us(idle["brelvon"]["p50"]), "", "information")
     table.add("block p99.99", us(busy["brelvon"]["p9999"]), us(idle["brelvon"]["p9999"]), "", "information")
     table.add("block max", us(busy["brelvon"]["max"]), us(idle["brelvon"]["max"]), "",

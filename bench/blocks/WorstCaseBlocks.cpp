@@ -110,7 +110,7 @@ private:
 };
 
 // One block every 10 microseconds, some 500 times faster than a host asks for
-// them, so the other threads' work meets many blocks; each of Brelvon's
+// them, in bursts of 256, so the other threads' work meets many blocks; each of Brelvon's
 // blocks is followed by one of the minimal processor's, so both meet the same
 // machine: what the machine adds to a block (interrupts, a virtual CPU held
 // up) shows in the minimal one too.
@@ -140,6 +140,15 @@ public:
 
         for (int block = 0; block < count; ++block)
         {
+            // A host's audio thread waits between callbacks, and a real-time
+            // thread that never does is stopped by the system for a while
+            // every second: after every 256 blocks, a millisecond's rest.
+            if (block % 256 == 255)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                next = Clock::now();
+            }
+
             while (Clock::now() < next) {}
             next += std::chrono::microseconds (10);
 
@@ -203,6 +212,11 @@ int main (int argc, char** argv)
         BrelvonProcessor processor;
         Blocks blocksToPlay (processor);
 
+        // The first blocks meet code and data the program has not touched yet
+        // (page faults, the dynamic linker binding functions): a host's have
+        // long passed when anyone plays.
+        blocksToPlay.play (10000, [] (juce::MidiBuffer& midi) { midi.clear(); });
+
         // The idle block: nothing to do, nothing else happening.
         result->setProperty ("idle", summaries (blocksToPlay.play (std::max (1000, blocks / 10),
                                                                    [] (juce::MidiBuffer& midi) { midi.clear(); })));
@@ -211,6 +225,7 @@ int main (int argc, char** argv)
         blocksToPlay.host.playing = true;
         Blocks::Times times;
         int switches = 0, loads = 0, selections = 0, pushes = 0;
+        const measuring::MachineLoad machine;
         {
             const char* const names[] { fake_alsa_sequencer::keyboardName, fake_alsa_sequencer::otherKeyboardName, "" };
             Busy ports (portRole, [&] (int n) { processor.selectDirectOutput (names[n % 3]); }, std::chrono::microseconds (1000));
@@ -256,6 +271,7 @@ int main (int argc, char** argv)
         }
 
         result->setProperty ("busy", summaries (std::move (times)));
+        result->setProperty ("machine", machine.summary());
         result->setProperty ("portSwitches", switches);
         result->setProperty ("patternLoads", loads);
         result->setProperty ("toneSelections", selections);

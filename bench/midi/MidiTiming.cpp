@@ -84,7 +84,7 @@ juce::String identifierOf (const juce::String& name)
 
 struct Senders
 {
-    juce::var brelvon, juce;
+    juce::var brelvon, juce, machine;
 };
 
 std::optional<Senders> measure (int messages)
@@ -112,6 +112,7 @@ std::optional<Senders> measure (int messages)
     const auto jucePort = fake_alsa_sequencer::lastCreatedPort();
 
     std::vector<double> brelvonDue ((size_t) messages), juceDue ((size_t) messages);
+    const measuring::MachineLoad machine;
 
     std::thread audio ([&]
     {
@@ -166,7 +167,8 @@ std::optional<Senders> measure (int messages)
     juceOutput.reset();
 
     return Senders { latenessOf (fake_alsa_sequencer::takeDeliveries (brelvonPort), brelvonDue),
-                     latenessOf (fake_alsa_sequencer::takeDeliveries (jucePort), juceDue) };
+                     latenessOf (fake_alsa_sequencer::takeDeliveries (jucePort), juceDue),
+                     machine.summary() };
 }
 
 juce::var condition (const Senders& senders)
@@ -174,6 +176,7 @@ juce::var condition (const Senders& senders)
     auto* object = new juce::DynamicObject();
     object->setProperty ("brelvon", senders.brelvon);
     object->setProperty ("juce", senders.juce);
+    object->setProperty ("machine", senders.machine);
     return juce::var (object);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "bench/support/Measuring.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -41,6 +42,37 @@ bool realtimeAllowed()
     return allowed;
 }
 
+MachineLoad::MachineLoad() : start (read()) {}
+
+// The first line of /proc/stat: user nice system idle iowait irq softirq steal.
+MachineLoad::Times MachineLoad::read()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/stat").loadFileAsString().upToFirstOccurrenceOf ("\n", false, false), false);
+    Times times;
+
+    if (fields.size() < 9 || fields[0] != "cpu")
+        return times;
+
+    for (int i = 1; i <= 8; ++i)
+    {
+        const auto value = fields[i].getDoubleValue();
+        (i == 4 || i == 5 ? times.idle : i == 8 ? times.steal : times.busy) += value;
+    }
+
+    return times;
+}
+
+juce::var MachineLoad::summary() const
+{
+    const auto end = read();
+    const auto busy = end.busy - start.busy, idle = end.idle - start.idle, steal = end.steal - start.steal;
+    const auto total = busy + idle + steal;
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("busyPercent", total > 0.0 ? 100.0 * (busy + steal) / total : 0.0);
+    object->setProperty ("stealPercent", total > 0.0 ? 100.0 * steal / total : 0.0);
+    return juce::var (object);
+}
+
 LoadOnEveryCore::LoadOnEveryCore (int workers)
 {
     const char* const program = "/usr/bin/stress-ng";
@@ -67,6 +99,14 @@ LoadOnEveryCore::LoadOnEveryCore (int workers)
 
         sched_setaffinity (0, sizeof (cpu_set_t), &everyCore);
         setpgid (0, 0);
+
+        // It complains when stopped before its time-out; nothing of it is read.
+        if (const auto nowhere = open ("/dev/null", O_WRONLY); nowhere >= 0)
+        {
+            dup2 (nowhere, 1);
+            dup2 (nowhere, 2);
+        }
+
         execl (program, "stress-ng", "--cpu", count.c_str(), "--timeout", "600",
                "--quiet", (char*) nullptr);
         _exit (127);

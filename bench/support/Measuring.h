@@ -37,6 +37,26 @@ bool makeThisThreadRealtime (int priority = 70);
 // Whether this process may start real-time threads at all.
 bool realtimeAllowed();
 
+// How busy the whole machine was between construction and summary(): the
+// share of all cores' time spent running anything, and the share a virtual
+// machine's host took away (steal), from /proc/stat. On a shared or
+// virtual machine these say how far a run's maxima speak for the program.
+class MachineLoad
+{
+public:
+    MachineLoad();
+    juce::var summary() const;  // {"busyPercent", "stealPercent"}
+
+private:
+    struct Times
+    {
+        double busy = 0.0, idle = 0.0, steal = 0.0;
+    };
+
+    static Times read();
+    const Times start;
+};
+
 // stress-ng with one CPU worker per core (or `workers`), on every core
 // whatever this program's own affinity, for as long as the object lives.
 class LoadOnEveryCore
