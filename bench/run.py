@@ -163,8 +163,14 @@ def measure_idle(runner, studio):
 
     figures = {name: {key: mean(name, key) for key in ("hostCpu", "webViewCpu", "hostWakeups", "webViewWakeups")}
                for name in results}
-    figures["threads"] = {name: results[name][-1]["threads"] for name in results}
-    figures["pinned"] = sets is not None
+    # What wakes up: the busiest threads of each, for the log. JUCE's threads
+    # carry names longer than Linux keeps, so most show their process's name.
+    for name in results:
+        print("threads of the %s editor's host and web-view processes, by wake-ups:" % name)
+        for thread in results[name][-1]["threads"][:10]:
+            print("  %-16s %-16s %-9s %6.3f%% cpu %7.1f/s" % (thread["process"], thread["thread"],
+                                                           "host" if thread["own"] else "web view",
+                                                           thread["cpu"], thread["wakeups"]))
     return figures
 
 
@@ -310,6 +316,9 @@ def add_memory(table, r):
     ratio = b["hostEditorOpenKb"] / plain["hostEditorOpenKb"]
     table.add("host with an editor open", mb(b["hostEditorOpenKb"]), mb(plain["hostEditorOpenKb"]),
               "%.2fx" % ratio, "<= 2x", ratio <= 2.0)
+    opened, plain_opened = b["hostEditorOpenKb"] - b["hostAllKb"], plain["hostEditorOpenKb"] - plain["hostAllKb"]
+    table.add("host, added by opening the editor", mb(opened), mb(plain_opened),
+              "%.2fx" % (opened / max(plain_opened, 1)), "information")
     table.add("host with a web-view editor open (floor: empty page)", mb(b["hostEditorOpenKb"]),
               mb(web["hostEditorOpenKb"]), "%.2fx" % (b["hostEditorOpenKb"] / web["hostEditorOpenKb"]), "information")
     table.add("web-view processes, editor open (floor: empty page)", mb(b["webViewEditorOpenKb"]),

@@ -39,6 +39,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +56,8 @@ double millisecondsBetween (Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli> (to - from).count();
 }
 
+// JUCE's loop that returns after a time looks for messages every millisecond,
+// so it serves the waits between measurements, never a measured stretch.
 void dispatchFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
