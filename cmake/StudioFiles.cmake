@@ -81,8 +81,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
 
-set(BRELVON_STUDIO_DIR "${CMAKE_SOURCE_DIR}/service" CACHE PATH
-    "The studio root: the folder holding the files service/studio-files.txt lists")
+set(BRELVON_STUDIO_DIR "${BRELVON_STUDIO_ROOT}" CACHE PATH
+    "The studio root: the folder holding the files service/studio-files.txt lists (default: the one the build makes)")
+# Build folders configured while the studio's files lay in service/ keep
+# that folder in their cache; the files are built now.
+if(BRELVON_STUDIO_DIR STREQUAL "${CMAKE_SOURCE_DIR}/service")
+    set(BRELVON_STUDIO_DIR "${BRELVON_STUDIO_ROOT}" CACHE PATH
+        "The studio root: the folder holding the files service/studio-files.txt lists (default: the one the build makes)" FORCE)
+endif()
 set(BRELVON_STUDIO_LIST "${CMAKE_SOURCE_DIR}/service/studio-files.txt")
 
 # A changed list (another file, another path) changes what the build depends on.

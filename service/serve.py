@@ -6,8 +6,9 @@ its four scripts and the version document on 127.0.0.1.
 
 Port 0 (the default) takes a free port. The first line on standard output is
 "listening on http://127.0.0.1:PORT", so a caller can wait for it. The studio's
-files are the ones studio-files.txt lists, read from the studio root DIR
-(default: this folder).
+files are the ones studio-files.txt lists, read from the studio root DIR: by
+default the one the build makes (service/studio/build.py), studio-root in the
+build folder (BRELVON_BUILD_DIR, else build/ of the clone).
 """
 import argparse
 import json
@@ -18,6 +19,7 @@ from urllib.parse import urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STUDIO_FILES = os.path.join(HERE, "studio-files.txt")
+DEFAULT_ROOT = os.path.join(os.environ.get("BRELVON_BUILD_DIR") or os.path.join(os.path.dirname(HERE), "build"), "studio-root")
 VERSION_PATH = "/plugin/version.json"
 
 
@@ -96,8 +98,11 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
     parser.add_argument("--latest", default="", help="announce this version in /plugin/version.json")
     parser.add_argument("--log", default="", help="append one line per request to this file")
-    parser.add_argument("--root", default=HERE, help="the studio root holding the listed files")
+    parser.add_argument("--root", default=DEFAULT_ROOT, help="the studio root holding the listed files (default: %(default)s)")
     args = parser.parse_args()
+    missing = [name for name, _ in ROUTES.values() if not os.path.isfile(os.path.join(args.root, name))]
+    if missing:
+        parser.error("no studio in %s (%s missing): build it first (./brelvon build) or give --root" % (args.root, missing[0]))
 
     log = open(args.log, "a", encoding="utf-8") if args.log else None
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log, args.root))

@@ -81,7 +81,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-python3 "$here/service/serve.py" --port 0 --log "$work/service.log" ${latest:+--latest "$latest"} >"$work/service.out" &
+python3 "$here/service/serve.py" --port 0 --root "$build/studio-root" --log "$work/service.log" ${latest:+--latest "$latest"} >"$work/service.out" &
 service_pid=$!
 for _ in $(seq 100); do
   grep -q '^listening on ' "$work/service.out" 2>/dev/null && break

@@ -1,0 +1,37 @@
+// Files in and out. The editor's web view admits data: addresses but no
+// blob: ones, so a saved file travels as a data: address.
+BV.readFileText = function (file) {
+  return file.text();
+};
+
+BV.readFileBytes = function (file) {
+  return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
+};
+
+BV.saveFile = function (name, mime, content) {
+  let href;
+  if (typeof content === "string") {
+    href = "data:" + mime + ";charset=utf-8," + encodeURIComponent(content);
+  } else {
+    let binary = "";
+    for (let i = 0; i < content.length; i += 0x8000)
+      binary += String.fromCharCode.apply(null, content.subarray(i, i + 0x8000));
+    href = "data:" + mime + ";base64," + btoa(binary);
+  }
+  const link = BV.h("a", { href, download: name, hidden: true });
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+};
+
+// "Yamaha PSR-S900" -> "Yamaha_PSR-S900": a file name for any system.
+BV.fileNameFor = function (text, extension) {
+  const base = String(text).normalize("NFKD").replace(/[\u0300-\u036f]/g, "")
+    .replace(/[^A-Za-z0-9._-]+/g, "_").replace(/^_+|_+$/g, "") || "brelvon";
+  return base.slice(0, 80) + extension;
+};
+
+// The file name without its extension, as a list's or pattern's name.
+BV.baseName = function (fileName) {
+  return String(fileName || "").replace(/\.[^.]*$/, "").replace(/[_]+/g, " ").trim() || "Imported";
+};

@@ -1,0 +1,23 @@
+// Keeping the keyboard focus where the musician acted.
+
+// Re-renders part of the page and gives the focus back to the element that
+// had it, found again by its data-focus key; when that element is gone (a
+// removed row), to the fallback (an element, or a function giving one).
+BV.keepFocus = function (container, render, fallback) {
+  const active = document.activeElement;
+  const key = active && active !== document.body && container.contains(active) ? active.getAttribute("data-focus") : null;
+  const hadFocus = !!active && active !== document.body && container.contains(active);
+  render();
+  if (!hadFocus || (active.isConnected && container.contains(active)))
+    return;
+  const again = key !== null ? container.querySelector(`[data-focus="${CSS.escape(key)}"]`) : null;
+  const target = again || (typeof fallback === "function" ? fallback() : fallback);
+  if (target)
+    target.focus();
+};
+
+// One tab stop for a group of items (tabs, grid cells): the current item is
+// reachable with Tab, the others with the arrow keys.
+BV.rove = function (items, current) {
+  items.forEach((item, i) => { item.tabIndex = i === current ? 0 : -1; });
+};

@@ -1,0 +1,15 @@
+// Messages that say what really happened, coloured by it:
+//   "good"  it reached the keyboard's port
+//   "warn"  it went to the host's MIDI output only, or only part of it worked
+//   "bad"   nothing was done, and the text says why
+//   ""      plain information
+BV.say = function (node, text, kind) {
+  node.textContent = text;
+  node.className = node.className.replace(/\s*\b(good|warn|bad)\b/g, "") + (kind ? " " + kind : "");
+  node.hidden = !text;
+};
+
+// A message line: role=status so screen readers hear each new message.
+BV.messageLine = function (id) {
+  return BV.h("p.msg", { id, role: "status", hidden: true });
+};

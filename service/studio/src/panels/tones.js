@@ -1,0 +1,223 @@
+// The tones panel: the tone sent last, the keyboard channel, the search and
+// the list to pick from (the catalogue, favourites, drum kits or one of the
+// user's lists), and the card of the user's own lists (lists.js).
+const shownAtOnce = 400;
+
+BV.panels.tones = function (studio, panel) {
+  const h = BV.h;
+  const settings = () => studio.settings;
+  let limit = shownAtOnce;
+  let searchTimer = 0;
+
+  const currentName = h("p.now-name", { id: "current-tone", text: "No tone selected" });
+  const currentNumbers = h("p.now-numbers", { id: "current-numbers" });
+  const toneMessage = BV.messageLine("tone-message");
+
+  const search = h("input.field.grow", { type: "search", id: "tone-search", placeholder: "Search: rhodes, strings, pad\u2026",
+    "aria-label": "Search tones", oninput: () => { clearTimeout(searchTimer); searchTimer = setTimeout(() => { limit = shownAtOnce; render(); }, 120); } });
+  const show = h("select.field", { id: "tone-filter", "aria-label": "Show", onchange: () => {
+    settings().show = show.value;
+    studio.save();
+    limit = shownAtOnce;
+    render();
+    lists.render();
+  } });
+  const channel = h("select.field", { id: "tone-channel", onchange: changeChannel });
+  for (let c = 1; c <= 16; ++c)
+    channel.appendChild(h("option", { value: c, text: "Ch " + c }));
+  const numbering = h("select.field", { id: "numbering", onchange: () => {
+    settings().numbering = Number(numbering.value);
+    studio.save();
+    renderCurrent();
+    render();
+    studio.emit("numbering");
+  } }, h("option", { value: "1", text: "1\u2013128 (as in manuals)" }), h("option", { value: "0", text: "0\u2013127 (as sent)" }));
+  const count = h("p.small.count", { id: "tone-count", "aria-live": "polite" });
+  const list = h("div.tone-list.scroll", { id: "tone-list" });
+
+  const main = h("div.col.main", null,
+    h("div.card.now", null, h("h2", { text: "Tone" }), currentName, currentNumbers, toneMessage),
+    h("div.card.fill", null,
+      h("div.row", null, search, show),
+      h("div.row", null,
+        h("label.small", { for: "tone-channel", text: "Keyboard channel" }), channel,
+        h("label.small", { for: "numbering", text: "Numbers" }), numbering),
+      count,
+      list));
+  const side = h("div.col.side");
+  BV.append(panel, [main, side]);
+  const lists = BV.panels.lists(studio, side, { shownTones, shownName, showList });
+
+  function inShow(tone) {
+    const value = settings().show;
+    if (value === "gm2") return tone.list === "gm2";
+    if (value === "favourites") return settings().favourites.includes(tone.id);
+    if (value === "drums") return tone.ch === BV.tones.drumChannel;
+    if (value.startsWith("list:")) return tone.list === value.slice(5);
+    return true;
+  }
+
+  function shownTones() {
+    return studio.allTones().filter(inShow);
+  }
+
+  function shownName() {
+    const option = show.selectedOptions[0];
+    return option ? option.textContent.replace(/^\u2605\s*/, "") : "Tones";
+  }
+
+  function showList(id) {
+    settings().show = "list:" + id;
+    studio.save();
+    renderShowOptions();
+    limit = shownAtOnce;
+    render();
+    lists.render();
+  }
+
+  function renderShowOptions() {
+    const pairs = [["all", "All tones"], ["gm2", "General MIDI 2"], ["favourites", "\u2605 Favourites"], ["drums", "Drum kits"]]
+      .concat(settings().lists.map((l) => ["list:" + l.id, l.name]));
+    if (!pairs.some(([value]) => value === settings().show))
+      settings().show = "all";
+    BV.options(show, pairs, settings().show);
+  }
+
+  function numbers(tone) {
+    return BV.tones.describe(tone, settings().numbering, true);
+  }
+
+  function toneRow(tone, withFamily) {
+    const current = studio.live.tone;
+    const selected = !!current && current.tone.id === tone.id;
+    const favourite = settings().favourites.includes(tone.id);
+    return h("div.tone" + (selected ? ".selected" : ""), { "data-id": tone.id },
+      h("button.pick", { type: "button", "data-focus": "pick:" + tone.id, "aria-current": selected ? "true" : null,
+                         onclick: () => choose(tone) },
+        h("span.label", { text: tone.name }),
+        withFamily ? h("span.fam", { text: tone.family }) : null,
+        h("span.nums", { text: numbers(tone) })),
+      h("button.star" + (favourite ? ".on" : ""), { type: "button", "data-focus": "star:" + tone.id, "aria-pressed": String(favourite),
+        "aria-label": "Favourite: " + tone.name, title: favourite ? "Remove from favourites" : "Add to favourites",
+        onclick: (e) => toggleFavourite(tone, e.currentTarget) }, BV.icon("star", favourite)));
+  }
+
+  function render() {
+    const base = shownTones();
+    const results = BV.search.run(base, search.value, settings().numbering);
+    const tones = results || base;
+    BV.keepFocus(list, () => {
+      BV.clear(list);
+      if (!tones.length) {
+        const value = settings().show;
+        list.appendChild(h("p.empty", { text: results ? "No tone matches \u201c" + search.value.trim() + "\u201d here."
+          : value === "favourites" ? "No favourites yet: tap the star of a tone."
+          : value.startsWith("list:") ? "This list is empty." : "No tones here." }));
+        return;
+      }
+      let family = null;
+      for (const tone of tones.slice(0, limit)) {
+        if (!results && tone.family !== family) {
+          family = tone.family;
+          list.appendChild(h("h3.family", { text: family }));
+        }
+        list.appendChild(toneRow(tone, !!results));
+      }
+      if (tones.length > limit)
+        list.appendChild(h("button.btn.more", { type: "button", "data-focus": "more", onclick: () => { limit = Infinity; render(); } },
+                           "Show all " + BV.count(tones.length, "tone")));
+    }, () => list.querySelector(".pick") || search);
+    count.textContent = results ? BV.count(results.length, "tone") + " of " + base.length.toLocaleString("en-GB") + " match \u201c" + search.value.trim() + "\u201d"
+                                : BV.count(base.length, "tone");
+  }
+
+  function renderCurrent() {
+    const current = studio.live.tone;
+    if (!current) {
+      currentName.textContent = "No tone selected";
+      currentNumbers.textContent = "Pick a tone below: it is sent to your keyboard at once.";
+      return;
+    }
+    const sent = current.sent;
+    const n = (v) => (Number.isInteger(v) ? v : -1);
+    const tone = { msb: n(sent.msb), lsb: n(sent.lsb), pc: n(sent.pc) };
+    const list = current.tone.list === "gm2" ? "General MIDI 2" : (settings().lists.find((l) => l.id === current.tone.list) || {}).name;
+    currentName.textContent = String(sent.name || current.tone.name);
+    currentNumbers.textContent = BV.tones.describe(tone, settings().numbering) + " \u00b7 channel " + (sent.ch || 1)
+      + (current.tone.ch ? " (its own)" : "") + (list ? " \u00b7 " + list : "");
+  }
+
+  function markSelected() {
+    const current = studio.live.tone;
+    for (const row of list.querySelectorAll(".tone.selected")) {
+      row.classList.remove("selected");
+      row.querySelector(".pick").removeAttribute("aria-current");
+    }
+    const row = current && list.querySelector(".tone[data-id=\"" + CSS.escape(current.tone.id || "") + "\"]");
+    if (row) {
+      row.classList.add("selected");
+      row.querySelector(".pick").setAttribute("aria-current", "true");
+    }
+  }
+
+  function choose(tone) {
+    const result = studio.sendTone(tone, settings().channel);
+    BV.say(toneMessage, result.text, result.kind);
+  }
+
+  function changeChannel() {
+    const value = Number(channel.value);
+    settings().channel = value;
+    studio.save();
+    const current = studio.live.tone;
+    const result = studio.resendCurrent(value);
+    if (result)
+      BV.say(toneMessage, "Keyboard channel " + value + ": " + result.text, result.kind);
+    else if (current)
+      BV.say(toneMessage, String(current.sent.name || current.tone.name) + " stays on its own channel " + current.sent.ch
+        + "; other tones now go on channel " + value + ".", "");
+    else
+      BV.say(toneMessage, "Tones now go on channel " + value + ".", "");
+  }
+
+  function toggleFavourite(tone, button) {
+    const favourites = settings().favourites;
+    const at = favourites.indexOf(tone.id);
+    if (at >= 0) favourites.splice(at, 1);
+    else favourites.push(tone.id);
+    studio.save();
+    if (settings().show === "favourites") {
+      const next = button.closest(".tone").nextElementSibling;
+      const nextId = next && next.dataset.id;
+      render();
+      const again = (nextId && list.querySelector("[data-focus=\"star:" + CSS.escape(nextId) + "\"]")) || list.querySelector(".star") || show;
+      if (!button.isConnected)
+        again.focus();
+      return;
+    }
+    const on = at < 0;
+    button.classList.toggle("on", on);
+    button.setAttribute("aria-pressed", String(on));
+    button.title = on ? "Remove from favourites" : "Add to favourites";
+    button.replaceChild(BV.icon("star", on), button.firstChild);
+  }
+
+  studio.on("tone", () => { renderCurrent(); markSelected(); });
+  studio.on("channel", () => { channel.value = String(settings().channel); });
+  studio.on("lists", () => { renderShowOptions(); render(); renderCurrent(); });
+
+  return {
+    restore() {
+      channel.value = String(settings().channel);
+      numbering.value = String(settings().numbering);
+      renderShowOptions();
+      lists.restore();
+      render();
+      renderCurrent();
+      const mark = list.querySelector(".tone.selected");
+      if (mark)
+        mark.scrollIntoView({ block: "center" });
+    },
+    say(text, kind) { BV.say(toneMessage, text, kind); }
+  };
+};
