@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # studio-test-packages.sh CACHE: installs the npm packages of the studio's
-# browser tests into CACHE/npm-studio. Debian's nodejs comes without npm, so
-# Debian's npm is added where no npm is on PATH (a Node.js that brings its own
-# npm is left alone).
+# browser tests into a folder of CACHE/npm-studio. Debian's nodejs comes
+# without npm, so Debian's npm is added where no npm is on PATH (a Node.js
+# that brings its own npm is left alone).
 set -euo pipefail
 cache=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -14,5 +14,5 @@ if ! command -v npm >/dev/null; then
   apt-get install -y -qq --no-install-recommends npm >/dev/null \
     || { apt-get update -qq && apt-get install -y -qq --no-install-recommends npm >/dev/null; }
 fi
-"$here/tests/studio/install-packages.sh" "$cache/npm-studio"
-echo "studio test packages are ready in $cache/npm-studio"
+dir=$("$here/tests/studio/install-packages.sh" "$cache/npm-studio")
+echo "studio test packages are ready in $dir"

@@ -19,25 +19,52 @@
     },
     callsOf: function (name) {
       return standIn.calls.filter(function (c) { return c.name === name; }).map(function (c) { return c.params; });
+    },
+    // When (the page's clock, in ms) each call of that name was made.
+    timesOf: function (name) {
+      return standIn.calls.filter(function (c) { return c.name === name; }).map(function (c) { return c.at; });
     }
   };
+
+  // The ports as the processor keeps them: choosing one marks it open.
+  var ports = (setup.ports || []).map(function (p) { return { name: p.name, open: !!p.open, suggested: !!p.suggested }; });
+
+  function openPort(name) {
+    ports.forEach(function (p) { p.open = p.name === name; });
+  }
 
   var natives = {
     bvSelectTone: function (p) { if (p[0] && typeof p[0] === "object") stored.tone = p[0]; return true; },
     bvRememberTone: function (p) { if (p[0] && typeof p[0] === "object") stored.tone = p[0]; return true; },
-    bvMidiOutputs: function () { return setup.ports || []; },
+    bvMidiOutputs: function () { return ports; },
     bvSetDirectOutput: function (p) {
-      var answers = setup.portAnswers || {};
-      return answers[p[0]] || { ok: true, name: p[0] };
+      var name = p[0];
+      var answer = (setup.portAnswers || {})[name];
+      if (answer) {
+        if (answer.ok) openPort(answer.name);
+        return answer;
+      }
+      if (name === "") { openPort(""); return { ok: true, name: "" }; }
+      if (name === "auto") {
+        var suggested = ports.filter(function (q) { return q.suggested; })[0];
+        if (!suggested) return { ok: false, error: "no keyboard port found" };
+        openPort(suggested.name);
+        return { ok: true, name: suggested.name };
+      }
+      if (!ports.some(function (q) { return q.name === name; })) return { ok: false, name: name, error: "port not found" };
+      openPort(name);
+      return { ok: true, name: name };
     },
-    bvSetEcho: function (p) { return !!p[0]; },
+    // The processor answers with its echo flag read back; a test may make
+    // it answer otherwise.
+    bvSetEcho: function (p) { return setup.echoStuck === undefined ? !!p[0] : setup.echoStuck; },
     bvSendMidi: function () { return true; },
     bvPlayGroove: function () { return true; },
     bvStopGroove: function () { return true; },
     bvSaveState: function (p) { if (p.length) stored.ui = String(p[0]); return true; },
     bvLoadState: function () { return { ui: stored.ui, tone: stored.tone }; },
     bvInfo: function () {
-      return { version: "0.3.9", host: "Stand-in", format: "Standalone", bpm: setup.bpm || 120,
+      return { version: "0.3.9", host: setup.host || "Stand-in", format: setup.format || "Standalone", bpm: setup.bpm || 120,
                playing: false, update: setup.update || null };
     },
     bvOpenExternal: function () { return true; },
@@ -46,7 +73,7 @@
   };
 
   window.__JUCE__ = {
-    initialisationData: { brelvonVersion: ["0.3.9"], hostName: ["Stand-in"] },
+    initialisationData: { brelvonVersion: ["0.3.9"], hostName: [setup.host || "Stand-in"] },
     backend: {
       addEventListener: function (eventId, fn) {
         var id = ++nextListener;
@@ -62,7 +89,7 @@
         if (eventId !== "__juce__invoke")
           return;
         var call = JSON.parse(JSON.stringify(payload));
-        standIn.calls.push({ name: call.name, params: call.params });
+        standIn.calls.push({ name: call.name, params: call.params, at: performance.now() });
         var fn = natives[call.name];
         var result = fn ? fn(call.params) : null;
         setTimeout(function () {

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# run-e2e.sh PROGRAM VERSION SHOTS_DIR: starts the local studio service and runs
-# the studio's end-to-end program in the real editor against it (inside the
-# X server the caller provides).
+# run-e2e.sh PROGRAM VERSION STUDIO_ROOT SHOTS_DIR: starts the local studio
+# service on the built studio root and runs the studio's end-to-end program
+# in the real editor against it (inside the X server the caller provides).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../support/webview-run.sh"
-program=$1 version=$2 shots=$3
+program=$1 version=$2 studio_root=$3 shots=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brelvon-studio-e2e.XXXXXX")
-python3 "$here/../../service/serve.py" --port 0 >"$work/service.out" &
+python3 "$here/../../service/serve.py" --port 0 --root "$studio_root" >"$work/service.out" &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 

@@ -1,0 +1,248 @@
+// The page as a whole: every panel at three sizes (screenshots, an axe-core
+// audit, nothing cut off, no empty half-screens), the tabs and the keyboard
+// focus, the header, one update notice, the offline copy, and the page
+// outside the plug-in.
+"use strict";
+
+const { test, before, after } = require("node:test");
+const fs = require("node:fs");
+const path = require("node:path");
+const { assert, sizes, ports, startStudio, callsOf, lastCall, emit, pickTone, showPanel, chooseFiles, shoot, audit } = require("./support");
+
+const panels = ["tones", "port", "monitor", "grooves", "setups"];
+const stage88 = fs.readFileSync(path.join(__dirname, "fixtures/stage-88.midnam"), "utf8");
+
+let studio;
+before(async () => { studio = await startStudio(); });
+after(async () => { await studio.stop(); });
+
+// A studio in use: a list imported, a tone picked, notes played, a groove
+// playing, a setup saved.
+async function inUse(viewport) {
+  const page = await studio.open({ ports, format: "VST3", host: "Ardour" }, { viewport });
+  await chooseFiles(page, "#list-file", [{ name: "Acme_Stage_88.midnam", content: stage88 }]);
+  await page.waitForFunction(() => document.getElementById("list-message").textContent.startsWith("Imported"));
+  await page.locator(".tone .pick", { hasText: "Jazz Organ" }).click();
+  await page.locator(".tone", { hasText: "Jazz Organ" }).locator(".star").click();
+  await showPanel(page, "monitor");
+  for (const [id, e] of [["bvNote", { ch: 1, note: 48, vel: 92, on: true }], ["bvNote", { ch: 1, note: 55, vel: 80, on: true }],
+                         ["bvMidi", { kind: "cc", ch: 1, d1: 64, d2: 127 }], ["bvMidi", { kind: "pc", ch: 1, d1: 17, d2: 0 }]])
+    await emit(page, id, e);
+  await showPanel(page, "grooves");
+  await page.check("#free-run");
+  await page.click("#groove-play");
+  await showPanel(page, "setups");
+  await page.fill("#setup-name", "Gospel set");
+  await page.click("#setup-save");
+  return page;
+}
+
+test("EveryPanelAtThreeSizesIsWholeAndPassesTheAudit", async () => {
+  for (const [label, viewport] of Object.entries(sizes)) {
+    const page = await inUse(viewport);
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `no sideways scrolling at ${label}`);
+    for (const panel of panels) {
+      await showPanel(page, panel);
+      await page.waitForTimeout(60);
+      const tilesFit = await page.locator(".tile span").evaluateAll((t) => t.every((n) => n.scrollWidth <= n.clientWidth + 1));
+      assert.ok(tilesFit, `tab labels fit at ${label}`);
+      assert.deepEqual(await audit(page), [], `axe-core on ${panel} at ${label}`);
+      await shoot(page, `studio-${panel}-${label}-${viewport.width}x${viewport.height}`);
+    }
+    if (label !== "small") {
+      const about = await page.locator("#bv-about").evaluate((n) => n.scrollWidth <= n.clientWidth + 1);
+      assert.ok(about, `the header is not cut off at ${label}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
+});
+
+// At the default size each panel fills the window: the card that grows
+// reaches the bottom of the panel area.
+test("TheDefaultSizeShowsWholePanelsWithoutEmptySpace", async () => {
+  const page = await studio.open({ ports });
+  for (const panel of panels) {
+    await showPanel(page, panel);
+    const gap = await page.evaluate((name) => {
+      const main = document.getElementById("bv-main").getBoundingClientRect();
+      const fill = document.querySelector("#panel-" + name + " .fill").getBoundingClientRect();
+      return main.bottom - fill.bottom;
+    }, panel);
+    assert.ok(gap >= 0 && gap <= 20, panel + " reaches the bottom (" + gap + " px left)");
+  }
+  await page.context().close();
+
+  const wide = await studio.open({ ports }, { viewport: sizes.wide });
+  for (const panel of panels) {
+    await showPanel(wide, panel);
+    const [left, right] = await wide.locator("#panel-" + panel + " > .col").evaluateAll((cols) => cols.map((c) => c.getBoundingClientRect()));
+    assert.ok(right.left >= left.right && Math.abs(right.top - left.top) < 2, panel + " in two columns");
+  }
+  await wide.context().close();
+});
+
+test("TabsFollowTheAriaTabsPattern", async () => {
+  const page = await studio.open();
+  const selected = () => page.evaluate(() => {
+    const tab = document.activeElement;
+    return [tab.dataset.panel, tab.getAttribute("aria-selected"), document.getElementById(tab.getAttribute("aria-controls")).hidden,
+            [...document.querySelectorAll("[role=tab]")].filter((t) => t.tabIndex === 0).length];
+  });
+  await page.focus(".tile[data-panel=tones]");
+  const cases = [["ArrowRight", "port"], ["ArrowRight", "monitor"], ["End", "setups"], ["ArrowRight", "tones"], ["ArrowLeft", "setups"], ["Home", "tones"]];
+  for (const [key, panel] of cases) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await selected(), [panel, "true", false, 1], key + " -> " + panel);
+  }
+  assert.equal(await page.getAttribute("#panel-tones", "aria-labelledby"), "tab-tones");
+  await page.context().close();
+});
+
+// After each action the focus is where the musician acted (or on what
+// replaced it), never on the page's body.
+test("TheFocusStaysOnTheElementActedOn", async () => {
+  const page = await studio.open({ ports });
+  const focused = () => page.evaluate(() => document.activeElement.getAttribute("data-focus") || document.activeElement.id);
+  const cases = [
+    { panel: "tones", focus: ".tone[data-id='gm2:121:0:11'] .pick", key: "Enter", then: "pick:gm2:121:0:11" },
+    { panel: "tones", focus: ".tone[data-id='gm2:121:0:11'] .star", key: "Space", then: "star:gm2:121:0:11" },
+    { panel: "tones", focus: "#tone-channel", key: "ArrowDown", then: "tone-channel" },
+    { panel: "port", focus: ".port[data-name='Midi Through Port-0'] button", key: "Enter", then: "use:Midi Through Port-0" },
+    { panel: "port", focus: "#port-off", key: "Enter", then: "port-off" },
+    { panel: "grooves", focus: ".groove[data-groove=bass]", key: "Enter", then: "groove:bass" },
+    { panel: "grooves", focus: "#groove-play", key: "Enter", then: "groove-play" },
+    { panel: "grooves", focus: "#pattern-new", key: "Enter", then: "pattern-name" },
+    { panel: "setups", focus: "#setup-save", key: "Enter", then: "setup-save" },
+    { panel: "setups", focus: ".recall", key: "Enter", then: "recall:Setup 1" }
+  ];
+  for (const c of cases) {
+    await showPanel(page, c.panel);
+    await page.focus(c.focus);
+    await page.keyboard.press(c.key);
+    await page.waitForTimeout(150);
+    assert.equal(await focused(), c.then, c.focus + " " + c.key);
+  }
+  await page.context().close();
+});
+
+// Every control shows where the keyboard focus is.
+test("EveryControlShowsTheKeyboardFocus", async () => {
+  const page = await studio.open({ ports });
+  for (const panel of panels) {
+    await showPanel(page, panel);
+    await page.focus(".tile[data-panel=" + panel + "]");
+    const seen = new Set();
+    for (let i = 0; i < 60; ++i) {
+      await page.keyboard.press("Tab");
+      const info = await page.evaluate(() => {
+        const e = document.activeElement;
+        const style = getComputedStyle(e);
+        return { key: e.id || e.getAttribute("data-focus") || e.outerHTML.slice(0, 60), inPanel: !!e.closest(".panel.shown"),
+                 ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
+      });
+      if (!info.inPanel || seen.has(info.key))
+        break;
+      seen.add(info.key);
+      assert.ok(info.ring, panel + ": " + info.key + " shows no focus ring");
+    }
+    assert.ok(seen.size >= 3, panel + ": " + [...seen].join(", "));
+  }
+  await page.context().close();
+});
+
+test("TheHeaderSaysWhereBrelvonRuns", async () => {
+  const cases = [
+    { format: "Standalone", host: "Unknown", about: "v0.3.9 \u00b7 Standalone" },
+    { format: "VST3", host: "Bitwig Studio", about: "v0.3.9 \u00b7 VST3 in Bitwig Studio" },
+    { format: "Undefined", host: "REAPER", about: "v0.3.9 \u00b7 REAPER" },
+    { format: "Undefined", host: "Unknown", about: "v0.3.9 \u00b7 plug-in" }
+  ];
+  for (const c of cases) {
+    const page = await studio.open({ format: c.format, host: c.host });
+    await page.waitForFunction((a) => document.getElementById("bv-about").textContent === a, c.about);
+    await page.context().close();
+  }
+  const page = await studio.open();
+  assert.match(await page.locator("#bv-tempo").innerText(), /^120 BPM\s*stopped$/);
+  await emit(page, "bvTransport", { bpm: 98.5, playing: true });
+  assert.match(await page.locator("#bv-tempo").innerText(), /^98\.5 BPM\s*playing$/);
+  await page.context().close();
+});
+
+// The page's own update notice is the only one: the bridge script shows its
+// banner only on pages without an element of the id bv-update.
+test("OneUpdateNoticeThePagesOwn", async () => {
+  const update = { latest: "0.4.0", url: "https://brelvon.studio/download/", notes: "Faster", mac: "/download/mac", windows: "/download/windows" };
+  const page = await studio.open({ update });
+  const notices = () => page.evaluate(() => [...document.querySelectorAll("#bv-update")].map((n) => [n.className, n.hidden, n.textContent]));
+  assert.deepEqual(await notices(), [["notice", false, "\u2728 Brelvon 0.4.0 is ready: Faster \u00b7 get it"]]);
+  await emit(page, "bvUpdate", update);
+  assert.equal((await notices()).length, 1, "an announcement while the page is open adds no second notice");
+  await page.click("#bv-update");
+  assert.deepEqual(await lastCall(page, "bvOpenExternal"), ["https://brelvon.studio/download/windows"], "the address the bridge's banner opens");
+  const box = await page.locator("#bv-update").boundingBox();
+  const tabs = await page.locator("#bv-tiles").boundingBox();
+  assert.ok(box.y + box.height <= tabs.y, "the notice sits above the tabs, covering nothing");
+  await page.context().close();
+
+  // A page without a notice of its own gets the bridge's banner.
+  const plain = await studio.open({}, { url: "/plain", studioPage: false });
+  await plain.route("**/plain", (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><title>x</title><p>plain</p>" }));
+  await plain.reload();
+  await plain.waitForFunction(() => !!window.BrelvonHost);
+  await plain.evaluate((u) => window.__standIn.emit("bvUpdate", u), update);
+  assert.match(await plain.locator("#bv-update").innerText(), /Brelvon 0\.4\.0 is ready \u00b7 click to update/);
+  await plain.context().close();
+});
+
+// The editor's offline cache serves the page and the four scripts under its
+// own root and answers nothing else; that copy says it is the built-in one.
+test("PageWorksFromTheOfflineCacheWithOnlyItsFourScripts", async () => {
+  const fetchText = async (p) => (await fetch(studio.baseUrl + p)).text();
+  const page = await fetchText("/studio/plugin/app/");
+  const scripts = [...page.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
+  assert.deepEqual(scripts, ["/studio/bv-theme.js", "/studio/bv-menu-icons.js", "/studio/bv-menu-tiles.js", "/studio/plugin/connect.js"]);
+  assert.ok(!/<link|<img|url\(/.test(page), "the page needs no other file");
+  const cache = { "/offline": ["text/html", page] };
+  for (const p of scripts) {
+    const text = await fetchText(p);
+    assert.ok(text.length > 200 && !text.includes("<html"), p);
+    cache[p] = ["text/javascript", text];
+  }
+  assert.ok(page.length > 1000 && page.includes("<html"));
+
+  const context = await studio.browser.newContext({ viewport: sizes.default });
+  const tab = await context.newPage();
+  const refused = [];
+  await context.route("**/*", (route) => {
+    const url = new URL(route.request().url());
+    const entry = url.origin === "http://juce.backend" ? cache[url.pathname] : undefined;
+    if (entry) return route.fulfill({ status: 200, contentType: entry[0], body: entry[1] });
+    refused.push(url.href);
+    return route.abort();
+  });
+  await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
+  await tab.addInitScript(fs.readFileSync(path.join(__dirname, "../../web/bridge.js"), "utf8"));
+  await tab.goto("http://juce.backend/offline");
+  await tab.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo"));
+  await pickTone(tab, "Vibraphone");
+  const [sent] = await lastCall(tab, "bvSelectTone");
+  assert.deepEqual([sent.msb, sent.lsb, sent.pc], [121, 0, 11]);
+  assert.match(await tab.locator("#bv-offline").innerText(), /built-in copy of the studio: you are offline/);
+  await tab.click("#bv-retry");
+  assert.equal((await callsOf(tab, "bvRetryOnline")).length, 1);
+  assert.deepEqual(refused, []);
+  await shoot(tab, "studio-offline-copy");
+  await context.close();
+});
+
+test("WithoutBrelvonHostThePageAsksToBeOpenedInsideBrelvon", async () => {
+  const page = await studio.open({}, { withHost: false });
+  assert.ok(await page.locator("#bv-outside").isVisible());
+  assert.match(await page.locator("#bv-outside").innerText(), /Open inside Brelvon/);
+  assert.equal(await page.locator("#bv-tiles").isVisible(), false);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
