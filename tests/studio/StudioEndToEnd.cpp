@@ -49,6 +49,8 @@ private:
             checkToneByClick();
             checkIncomingNote();
             checkGroove();
+            checkMidnamTone();
+            checkMidiFileGroove();
             checkOfflineCache();
         }
 
@@ -221,8 +223,11 @@ private:
         checks.expect (waitFor ("document.querySelector('.key[data-note=\"64\"]').classList.contains('lit')", 5000),
                        "a note played on the keyboard lights its key",
                        text ("[...document.querySelectorAll('.key.lit')].map(k => k.dataset.note) + ' ' + document.getElementById('held').textContent"));
-        checks.expect (waitFor ("document.getElementById('midi-log').textContent.includes('CC 64 Sustain = 127')", 5000),
-                       "a controller from the keyboard is logged");
+        checks.expect (waitFor ("document.getElementById('midi-log').textContent.includes('Sustain = down (127)')", 5000),
+                       "a controller from the keyboard is logged",
+                       text ("document.getElementById('midi-log').textContent"));
+        checks.expect (waitFor ("document.getElementById('midi-log').textContent.includes('velocity 100')", 5000),
+                       "the note is logged with its velocity");
 
         juce::MidiBuffer release;
         release.addEvent (juce::MidiMessage::noteOff (1, 64, (juce::uint8) 0), 0);
@@ -254,6 +259,137 @@ private:
             output << describe (runBlock());
 
         checks.equal (output, "", "Stop silences the groove");
+    }
+
+    // Hands the page a file as if the musician had chosen it in the file
+    // input: its bytes, in base 64, become a File in the input's list.
+    void chooseFile (const juce::String& input, const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        runScript ("(function () {"
+                   " var b = atob('" + juce::Base64::toBase64 (bytes.getData(), bytes.getSize()) + "'), a = new Uint8Array(b.length);"
+                   " for (var i = 0; i < b.length; ++i) a[i] = b.charCodeAt(i);"
+                   " var t = new DataTransfer(); t.items.add(new File([a], '" + name + "'));"
+                   " var input = document.getElementById('" + input + "'); input.files = t.files;"
+                   " input.dispatchEvent(new Event('change')); })()");
+    }
+
+    // A MIDNAM file of Ardour's collection, imported through the page's file
+    // input; a tone picked from its list goes out with the file's bank and
+    // program on the next block (Yamaha PSR 540: "Polaris EP" in bank 0/115,
+    // program change 4), and the list is exported again as a file. Then a
+    // CSV tone named beyond ASCII, which reaches the processor whole.
+    void checkMidnamTone()
+    {
+        const juce::File file ("/usr/share/ardour7/patchfiles/Yamaha_PSR540.midnam");
+        if (! checks.expect (file.existsAsFile(), "Ardour's MIDNAM files are installed (ardour-data)"))
+            return;
+
+        runScript ("document.querySelector('.tile[data-panel=tones]').click()");
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        chooseFile ("list-file", file.getFileName(), bytes);
+        checks.expect (waitFor ("document.getElementById('list-message').textContent.startsWith('Imported \\u201cYamaha PSR 540\\u201d')"),
+                       "the MIDNAM file is imported", text ("document.getElementById('list-message').textContent"));
+
+        runBlock();
+        runScript ("[...document.querySelectorAll('.tone')].find(r => r.querySelector('.label').textContent === 'Polaris EP')"
+                   ".querySelector('.pick').click()");
+        bool stored = false;
+        for (int i = 0; i < 100 && ! stored; ++i, juce::Thread::sleep (50))
+            stored = processor->getTone()["name"].toString() == "Polaris EP";
+
+        checks.expect (stored, "the tone from the imported list reaches the processor", juce::JSON::toString (processor->getTone(), true));
+        checks.equal (describe (runBlock()), "b00000@0 | b02073@0 | c004@0", "the next block sends the file's bank 0/115 and program 4");
+        checks.expect (waitFor ("document.getElementById('tone-message').textContent === "
+                                "'Polaris EP sent to \\u201cCASIO USB-MIDI\\u201d and the host\\'s MIDI output on channel 1.'"),
+                       "and the page says where it went", text ("document.getElementById('tone-message').textContent"));
+        screenshot ("studio-webview-midnam-list");
+
+        // The export is a download the web view saves into the downloads
+        // folder (here the test's HOME).
+        runScript ("document.getElementById('lists-card').open = true; document.getElementById('export-midnam').click()");
+        const auto saved = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Yamaha_PSR_540.midnam");
+        for (int i = 0; i < 150 && ! saved.loadFileAsString().contains ("</MIDINameDocument>"); ++i)
+            juce::Thread::sleep (100);
+
+        const auto exported = saved.loadFileAsString();
+        checks.expect (exported.contains ("<Model>PSR 540</Model>") && exported.contains ("Name=\"Polaris EP\" ProgramChange=\"4\"")
+                           && exported.contains ("</MIDINameDocument>"),
+                       "Export MIDNAM saves the list as a file", saved.getFullPathName() + ", " + juce::String (exported.length()) + " characters");
+
+        // A name beyond ASCII, from a CSV list, reaches the processor whole.
+        const juce::String accented = juce::CharPointer_UTF8 ("Cr\xc3\xa8me Piano \xe2\x80\x9cwarm\xe2\x80\x9d");
+        const juce::String csv = "name,msb,lsb,program\n\"" + accented.replace ("\"", "\"\"") + "\",0,68,2\n";
+        chooseFile ("list-file", "accents.csv", juce::MemoryBlock (csv.toRawUTF8(), csv.getNumBytesAsUTF8()));
+        checks.expect (waitFor ("document.getElementById('list-message').textContent.startsWith('Imported \\u201caccents\\u201d')"),
+                       "a CSV list is imported", text ("document.getElementById('list-message').textContent"));
+        runScript ("document.querySelector('.tone .pick').click()");
+        bool whole = false;
+        for (int i = 0; i < 100 && ! whole; ++i, juce::Thread::sleep (50))
+            whole = processor->getTone()["name"].toString() == accented;
+        checks.expect (whole, "a tone named beyond ASCII reaches the processor whole", juce::JSON::toString (processor->getTone(), true));
+        checks.equal (describe (runBlock()), "b00000@0 | b02044@0 | c001@0", "with its bank and program");
+    }
+
+    // A Standard MIDI File (type 1, 96 ticks a beat, 100 BPM, written by JUCE)
+    // imported as a groove and played free-running by the real groove player:
+    // each note at its beat at the file's tempo, on the drum channel.
+    void checkMidiFileGroove()
+    {
+        juce::MidiMessageSequence tempo, drums;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0);
+        tempo.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0);
+        const struct { double beat; int note; int velocity; } hits[] = {
+            { 0.0, 36, 120 }, { 0.5, 42, 60 }, { 1.0, 38, 96 }, { 1.5, 42, 60 }, { 2.5, 36, 96 }, { 3.0, 38, 120 }, { 3.75, 42, 60 }
+        };
+        for (const auto& hit : hits)
+        {
+            drums.addEvent (juce::MidiMessage::noteOn (10, hit.note, (juce::uint8) hit.velocity), hit.beat * 96);
+            drums.addEvent (juce::MidiMessage::noteOff (10, hit.note), hit.beat * 96 + 20);
+        }
+        juce::MidiFile song;
+        song.setTicksPerQuarterNote (96);
+        song.addTrack (tempo);
+        song.addTrack (drums);
+        juce::MemoryOutputStream written;
+        song.writeTo (written, 1);
+
+        runScript ("document.querySelector('.tile[data-panel=grooves]').click(); document.getElementById('pattern-new').click();"
+                   " document.getElementById('smf-bars').value = '1';");
+        chooseFile ("smf-file", "beat.mid", written.getMemoryBlock());
+        checks.expect (waitFor ("document.getElementById('editor-message').textContent.startsWith('Imported beat.mid')"),
+                       "the MIDI file is imported", text ("document.getElementById('editor-message').textContent"));
+        checks.expect (waitFor ("document.getElementById('free-tempo').value === '100'"), "its tempo is set for free-run");
+        runScript ("var f = document.getElementById('free-run'); if (!f.checked) f.click(); document.getElementById('groove-play').click();");
+        waitFor ("document.querySelector('.groove.playing') !== null", 5000);
+        juce::Thread::sleep (300);
+
+        // The player runs free at the host's last tempo (120 BPM here); the
+        // page stretches the pattern so it plays at the file's 100 BPM.
+        const double samplesPerBeat = sampleRate * 60.0 / 100.0;
+        juce::StringArray heard;
+        for (int block = 0; block < 460; ++block)
+            for (const auto metadata : runBlock())
+                if (metadata.getMessage().isNoteOn())
+                    heard.add (juce::String (((double) block * blockSize + metadata.samplePosition) / samplesPerBeat, 3)
+                               + ":" + juce::String (metadata.getMessage().getChannel()) + ":" + juce::String (metadata.getMessage().getNoteNumber())
+                               + ":" + juce::String (metadata.getMessage().getVelocity()));
+
+        juce::StringArray expected;
+        for (const auto& hit : hits)
+            expected.add (juce::String (hit.beat, 3) + ":10:" + juce::String (hit.note) + ":" + juce::String (hit.velocity));
+
+        // Within a sample of the beat, each note of the first loop (4 beats).
+        juce::StringArray firstLoop;
+        for (const auto& h : heard)
+            if (h.upToFirstOccurrenceOf (":", false, false).getDoubleValue() < 4.0)
+                firstLoop.add (h);
+
+        checks.equal (firstLoop.joinIntoString (" "), expected.joinIntoString (" "),
+                      "the imported groove plays its notes at their beats at the file's tempo");
+        runScript ("document.getElementById('groove-stop').click()");
+        juce::Thread::sleep (300);
+        runBlock();
     }
 
     // The page and its four scripts as the editor's online refresh keeps them,
