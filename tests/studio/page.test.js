@@ -197,45 +197,54 @@ test("OneUpdateNoticeThePagesOwn", async () => {
   await plain.context().close();
 });
 
-// The editor's offline cache serves the page and the four scripts under its
-// own root and answers nothing else; that copy says it is the built-in one.
-test("PageWorksFromTheOfflineCacheWithOnlyItsFourScripts", async () => {
+// The editor's offline resources serve the page and the four scripts under
+// its own root and answer nothing else: the copy saved when last online, or
+// the one built into Brelvon (marked on its html element); each says so.
+test("PageWorksFromTheOfflineResourcesWithOnlyItsFourScripts", async () => {
   const fetchText = async (p) => (await fetch(studio.baseUrl + p)).text();
   const page = await fetchText("/studio/plugin/app/");
   const scripts = [...page.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
   assert.deepEqual(scripts, ["/studio/bv-theme.js", "/studio/bv-menu-icons.js", "/studio/bv-menu-tiles.js", "/studio/plugin/connect.js"]);
   assert.ok(!/<link|<img|url\(/.test(page), "the page needs no other file");
-  const cache = { "/offline": ["text/html", page] };
+  assert.ok(page.length > 1000 && page.includes("<html"));
+  const files = {};
   for (const p of scripts) {
     const text = await fetchText(p);
     assert.ok(text.length > 200 && !text.includes("<html"), p);
-    cache[p] = ["text/javascript", text];
+    files[p] = ["text/javascript", text];
   }
-  assert.ok(page.length > 1000 && page.includes("<html"));
 
-  const context = await studio.browser.newContext({ viewport: sizes.default });
-  const tab = await context.newPage();
-  const refused = [];
-  await context.route("**/*", (route) => {
-    const url = new URL(route.request().url());
-    const entry = url.origin === "http://juce.backend" ? cache[url.pathname] : undefined;
-    if (entry) return route.fulfill({ status: 200, contentType: entry[0], body: entry[1] });
-    refused.push(url.href);
-    return route.abort();
-  });
-  await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
-  await tab.addInitScript(fs.readFileSync(path.join(__dirname, "../../web/bridge.js"), "utf8"));
-  await tab.goto("http://juce.backend/offline");
-  await tab.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo"));
-  await pickTone(tab, "Vibraphone");
-  const [sent] = await lastCall(tab, "bvSelectTone");
-  assert.deepEqual([sent.msb, sent.lsb, sent.pc], [121, 0, 11]);
-  assert.match(await tab.locator("#bv-offline").innerText(), /built-in copy of the studio: you are offline/);
-  await tab.click("#bv-retry");
-  assert.equal((await callsOf(tab, "bvRetryOnline")).length, 1);
-  assert.deepEqual(refused, []);
-  await shoot(tab, "studio-offline-copy");
-  await context.close();
+  const cases = [
+    { page, says: "You're offline right now. This is the studio as Brelvon saved it when you were last online." },
+    { page: page.replace("<html lang=\"en\">", "<html lang=\"en\" data-brelvon-copy=\"built-in\">"),
+      says: "You're offline right now. This is the studio built into Brelvon; tones, port, grooves and the monitor work as usual." }
+  ];
+  for (const c of cases) {
+    const cache = Object.assign({ "/offline": ["text/html", c.page] }, files);
+    const context = await studio.browser.newContext({ viewport: sizes.default });
+    const tab = await context.newPage();
+    const refused = [];
+    await context.route("**/*", (route) => {
+      const url = new URL(route.request().url());
+      const entry = url.origin === "http://juce.backend" ? cache[url.pathname] : undefined;
+      if (entry) return route.fulfill({ status: 200, contentType: entry[0], body: entry[1] });
+      refused.push(url.href);
+      return route.abort();
+    });
+    await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
+    await tab.addInitScript(fs.readFileSync(path.join(__dirname, "../../web/bridge.js"), "utf8"));
+    await tab.goto("http://juce.backend/offline");
+    await tab.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo"));
+    await pickTone(tab, "Vibraphone");
+    const [sent] = await lastCall(tab, "bvSelectTone");
+    assert.deepEqual([sent.msb, sent.lsb, sent.pc], [121, 0, 11]);
+    assert.equal(await tab.locator("#bv-offline-text").innerText(), c.says);
+    await tab.click("#bv-offline-retry");
+    assert.equal((await callsOf(tab, "bvRetryOnline")).length, 1);
+    assert.deepEqual(refused, []);
+    await shoot(tab, c.page === page ? "studio-offline-saved-copy" : "studio-offline-built-in-copy");
+    await context.close();
+  }
 });
 
 test("WithoutBrelvonHostThePageAsksToBeOpenedInsideBrelvon", async () => {

@@ -21,7 +21,6 @@ function connect() {
   document.getElementById("bv-main").hidden = false;
   document.getElementById("bv-led").classList.add("on");
   BV.header.about(host.version, host.host, "");
-  BV.notices.showOffline(host);
 
   const studio = BV.studio.start({
     selectTone: (tone) => host.selectTone(tone),
@@ -61,6 +60,7 @@ function connect() {
   });
 }
 
+BV.notices.showOffline();
 if (window.BrelvonHost) {
   connect();
 } else {

@@ -1,4 +1,4 @@
-// The page's own update notice, and the notice for the built-in copy.
+// The page's own update notice, and the notice of the copy shown offline.
 //
 // The notice has the id "bv-update", the id of the bridge script's banner:
 // the bridge adds its banner only to pages without such an element, so this
@@ -20,12 +20,17 @@ BV.notices = {
     };
   },
 
-  // The editor shows the copy of the studio it keeps for offline use from
-  // its own resource root; that copy says so and offers to go online again.
-  showOffline(host) {
+  // Brelvon serves this page itself, from its own resource root, when the
+  // service cannot be reached: the copy built into Brelvon (its html element
+  // then says so) or the one it saved when last online. Either way the page
+  // says the musician is offline and offers to try again.
+  showOffline() {
     if (location.hostname !== "juce.backend")
       return;
+    const builtIn = document.documentElement.getAttribute("data-brelvon-copy") === "built-in";
+    document.getElementById("bv-offline-text").textContent = "You're offline right now. "
+      + (builtIn ? "This is the studio built into Brelvon; tones, port, grooves and the monitor work as usual."
+                 : "This is the studio as Brelvon saved it when you were last online.");
     document.getElementById("bv-offline").hidden = false;
-    document.getElementById("bv-retry").onclick = () => host.retryOnline();
   }
 };
