@@ -91,7 +91,8 @@
 
   document.documentElement.classList.add("in-plugin");
 
-  // Every page shows the update notice, even one that ignores the event.
+  // Every page shows the update notice, even one that ignores the event; a
+  // page with a notice of its own gives it the id bv-update and keeps just that.
   host.onUpdate(function (u) {
     if (u === null || u === undefined || document.getElementById("bv-update"))
       return;
