@@ -25,8 +25,8 @@ STYLES = ["base.css", "layout.css", "tones.css", "port.css", "monitor.css", "gro
 # The four scripts and their modules, in the order they run. The page loads
 # the scripts in this order too.
 SCRIPTS = [
-    ("studio/bv-theme.js", "The studio's kit: elements, messages, note names, focus, files, layout.",
-     ["kit/dom.js", "kit/messages.js", "kit/notes.js", "kit/focus.js", "kit/files.js", "kit/layout.js"]),
+    ("studio/bv-theme.js", "The studio's kit: elements, messages, note names, focus, confirming, files, layout.",
+     ["kit/dom.js", "kit/messages.js", "kit/notes.js", "kit/focus.js", "kit/confirm.js", "kit/files.js", "kit/layout.js"]),
     ("studio/bv-menu-icons.js", "The studio's icons.",
      ["icons/icons.js"]),
     ("studio/bv-menu-tiles.js", "The studio: its data, models and panels.",
@@ -35,7 +35,7 @@ SCRIPTS = [
       "model/reabank.js", "model/lists.js", "model/patterns.js", "model/smf-read.js", "model/smf-write.js",
       "model/clock.js", "model/route.js", "model/settings.js", "model/setups.js",
       "panels/tabs.js", "panels/tones.js", "panels/lists.js", "panels/port.js", "panels/monitor.js",
-      "panels/step-grid.js", "panels/grooves.js", "panels/setups.js", "panels/studio.js"]),
+      "panels/step-grid.js", "panels/pattern-editor.js", "panels/grooves.js", "panels/setups.js", "panels/studio.js"]),
     ("studio/plugin/connect.js", "The studio's connection to BrelvonHost.",
      ["connect/header.js", "connect/notices.js", "connect/connect.js"]),
 ]

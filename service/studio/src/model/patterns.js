@@ -4,6 +4,8 @@
 // "n" normal, "s" soft, "-" holds the note before it one step longer.
 // The presets (data/groove-presets.json) are patterns of the same form.
 const maxSteps = 64;
+// Grid resolutions, as steps a beat with their names.
+const resolutions = [[2, "1/8"], [3, "1/8 triplets"], [4, "1/16"], [6, "1/16 triplets"], [8, "1/32"]];
 const levels = { a: { name: "accent", vel: 120 }, n: { name: "normal", vel: 96 }, s: { name: "soft", vel: 60 } };
 const drumNames = new Map(BV.data["drum-map"].map(([note, name, short]) => [note, { name, short: short || name }]));
 
@@ -108,4 +110,4 @@ function clean(raw) {
   return { id: raw.id, name: String(raw.name || "My pattern").slice(0, 60), stepsPerBeat, steps, lanes };
 }
 
-BV.patterns = { maxSteps, levels, laneName, drumKit, cellWord, toGroove, copyOf, resize, regrid, clear, setCell, clean, blankCells };
+BV.patterns = { maxSteps, resolutions, levels, laneName, drumKit, cellWord, toGroove, copyOf, resize, regrid, clear, setCell, clean, blankCells };

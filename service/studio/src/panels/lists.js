@@ -159,19 +159,8 @@ BV.panels.lists = function (studio, container, view) {
   }
 
   function remove(list, button) {
-    if (button.dataset.armed !== "yes") {
-      button.dataset.armed = "yes";
-      button.lastChild.textContent = "Remove?";
-      button.setAttribute("aria-label", "Press again to remove " + list.name);
-      setTimeout(() => {
-        if (button.isConnected) {
-          button.dataset.armed = "";
-          button.lastChild.textContent = "Remove";
-          button.setAttribute("aria-label", "Remove " + list.name);
-        }
-      }, 4000);
+    if (!BV.confirmed(button))
       return;
-    }
     const lists = settings().lists;
     const at = lists.indexOf(list);
     lists.splice(at, 1);

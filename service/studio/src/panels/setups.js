@@ -96,12 +96,8 @@ BV.panels.setups = function (studio, panel, more) {
 
   function remove(i, button) {
     const s = settings().setups[i];
-    if (button.dataset.armed !== "yes") {
-      button.dataset.armed = "yes";
-      button.lastChild.textContent = "Remove?";
-      setTimeout(() => { if (button.isConnected) { button.dataset.armed = ""; button.lastChild.textContent = "Remove"; } }, 4000);
+    if (!BV.confirmed(button))
       return;
-    }
     settings().setups.splice(i, 1);
     studio.save();
     const next = settings().setups[i] || settings().setups[i - 1];
