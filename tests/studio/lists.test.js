@@ -153,7 +153,8 @@ test("FilesThatAreNoToneListsAreRefusedWithTheReason", async () => {
       reason: /it only adds patch lists to another device's file \(Acme S1\) and gives no bank numbers of its own/ },
     { name: "knobs.midnam", content: "<MIDINameDocument><MasterDeviceNames><Manufacturer>Acme</Manufacturer><Model>Knobs</Model>"
       + "<ChannelNameSet Name=\"N\"><PatchBank Name=\"User\"><PatchNameList Name=\"User\"/></PatchBank></ChannelNameSet></MasterDeviceNames></MIDINameDocument>",
-      reason: /it names no patches \(only controllers or note names\)/ }
+      reason: /it names no patches \(only controllers or note names\)/ },
+    { name: "huge.csv", content: Buffer.alloc(5 * 1024 * 1024, "a"), reason: /it is larger than 4 MB, far more than such a file holds/ }
   ];
   for (const c of cases) {
     const result = await importText(page, c.name, c.content);

@@ -8,6 +8,12 @@ BV.readFileBytes = function (file) {
   return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
 };
 
+// A file far larger than any of its kind is refused before it is read, so a
+// wrong pick cannot stall the page: "" when it is small enough, else the reason.
+BV.tooBig = function (file, megabytes) {
+  return file.size > megabytes * 1024 * 1024 ? "it is larger than " + megabytes + " MB, far more than such a file holds" : "";
+};
+
 BV.saveFile = function (name, mime, content) {
   let href;
   if (typeof content === "string") {

@@ -77,8 +77,8 @@ BV.panels.lists = function (studio, container, view) {
       return Promise.resolve();
     card.open = true;
     BV.say(message, "Reading " + files.map((f) => f.name).join(", ") + "\u2026", "");
-    return Promise.all(files.map((file) => BV.readFileText(file).then((text) => importText(file, text),
-                                                                      () => ({ text: "Refused " + file.name + ": it cannot be read.", kind: "bad" }))))
+    return Promise.all(files.map((file) => BV.tooBig(file, 4) ? { text: "Refused " + file.name + ": " + BV.tooBig(file, 4) + ".", kind: "bad" }
+      : BV.readFileText(file).then((text) => importText(file, text), () => ({ text: "Refused " + file.name + ": it cannot be read.", kind: "bad" }))))
       .then((results) => {
         const order = ["bad", "warn", "", "good"];
         const kind = results.map((r) => r.kind).sort((a, b) => order.indexOf(a) - order.indexOf(b))[0];

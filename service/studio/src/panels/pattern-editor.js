@@ -205,6 +205,10 @@ BV.panels.patternEditor = function (studio, container, grooves) {
   function importMidi(file) {
     if (!file)
       return;
+    if (BV.tooBig(file, 4)) {
+      BV.say(message, "Refused " + file.name + ": " + BV.tooBig(file, 4) + ".", "bad");
+      return;
+    }
     BV.readFileBytes(file).then((bytes) => {
       const song = BV.smf.read(bytes);
       if (!song.ok || !song.notes.length) {

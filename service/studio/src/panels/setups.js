@@ -151,6 +151,10 @@ BV.panels.setups = function (studio, panel, more) {
   function importFile(file) {
     if (!file)
       return;
+    if (BV.tooBig(file, 4)) {
+      BV.say(message, "Refused " + file.name + ": " + BV.tooBig(file, 4) + ".", "bad");
+      return;
+    }
     BV.readFileText(file).then((text) => {
       const read = BV.setups.fromFile(text);
       if (!read.ok) {

@@ -25,13 +25,14 @@ BV.panels.tones = function (studio, panel) {
   const channel = h("select.field", { id: "tone-channel", onchange: changeChannel });
   for (let c = 1; c <= 16; ++c)
     channel.appendChild(h("option", { value: c, text: "Ch " + c }));
-  const numbering = h("select.field", { id: "numbering", onchange: () => {
+  const numbering = h("select.field", { id: "numbering", title: "Programs and banks counted from 1, as most keyboard manuals list them, or from 0, as sent in MIDI",
+                                        onchange: () => {
     settings().numbering = Number(numbering.value);
     studio.save();
     renderCurrent();
     render();
     studio.emit("numbering");
-  } }, h("option", { value: "1", text: "1\u2013128 (as in manuals)" }), h("option", { value: "0", text: "0\u2013127 (as sent)" }));
+  } }, h("option", { value: "1", text: "1\u2013128" }), h("option", { value: "0", text: "0\u2013127" }));
   const count = h("p.small.count", { id: "tone-count", "aria-live": "polite" });
   const list = h("div.tone-list.scroll", { id: "tone-list" });
 
