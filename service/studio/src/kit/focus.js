@@ -15,9 +15,3 @@ BV.keepFocus = function (container, render, fallback) {
   if (target)
     target.focus();
 };
-
-// One tab stop for a group of items (tabs, grid cells): the current item is
-// reachable with Tab, the others with the arrow keys.
-BV.rove = function (items, current) {
-  items.forEach((item, i) => { item.tabIndex = i === current ? 0 : -1; });
-};

@@ -66,9 +66,8 @@ BV.tones = {
   shown,
   describe,
   inMidiRange,
-  // The channel a tone goes out on.
-  channelOf(tone, keyboardChannel) { return tone.ch || keyboardChannel; },
-  // The object the plug-in stores and sends: its four numbers, name and id.
+  // The object the plug-in stores and sends: its four numbers, name and id,
+  // on its own channel or else the keyboard channel.
   toSend(tone, keyboardChannel) {
     return { name: tone.name, id: tone.id, msb: tone.msb, lsb: tone.lsb, pc: tone.pc, ch: tone.ch || keyboardChannel };
   }

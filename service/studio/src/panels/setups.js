@@ -136,7 +136,6 @@ BV.panels.setups = function (studio, panel, more) {
         if (kind === "good") kind = "warn";
       }
       studio.save();
-      studio.emit("setup");
       renderNow();
       BV.say(message, "Recalled \u201c" + s.name + "\u201d: " + parts.join(" \u00b7 ") + ".", kind);
     });

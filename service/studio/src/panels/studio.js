@@ -30,9 +30,6 @@ BV.studio.start = function (link) {
       tonesCache = null;
       studio.emit("lists");
     },
-    findTone(id) {
-      return studio.allTones().find((t) => t.id === id) || null;
-    },
     // The tone a stored tone object stands for: by identifier, else by its
     // numbers (a tone stored by an older page or another studio).
     matchTone(stored) {
@@ -45,7 +42,7 @@ BV.studio.start = function (link) {
     number(n) { return BV.tones.shown(n, studio.settings.numbering); },
     // Sends a tone and says where it went.
     sendTone(tone, channel) {
-      const sent = Object.assign(BV.tones.toSend(tone, channel), { ch: tone.ch || channel });
+      const sent = BV.tones.toSend(tone, channel);
       link.selectTone(sent);
       studio.live.tone = { sent, tone };
       studio.emit("sent", [sent.msb >= 0 ? [0xb0 | (sent.ch - 1), 0, sent.msb] : null,

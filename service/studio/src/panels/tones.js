@@ -31,7 +31,6 @@ BV.panels.tones = function (studio, panel) {
     studio.save();
     renderCurrent();
     render();
-    studio.emit("numbering");
   } }, h("option", { value: "1", text: "1\u2013128" }), h("option", { value: "0", text: "0\u2013127" }));
   const count = h("p.small.count", { id: "tone-count", "aria-live": "polite" });
   const list = h("div.tone-list.scroll", { id: "tone-list" });
