@@ -429,6 +429,8 @@ private:
             return;
 
         checkSizes ("offline");
+        runScript ("var f = document.getElementById('tone-filter'); f.value = 'gm2'; f.dispatchEvent(new Event('change'));");
+        waitFor ("document.querySelector('.tone[data-id=\"gm2:121:0:11\"]') !== null", 5000);
         runScript ("document.querySelector('.tone[data-id=\"gm2:121:0:11\"] .pick').click()");
         bool stored = false;
         for (int i = 0; i < 100 && ! stored; ++i, juce::Thread::sleep (50))
@@ -438,8 +440,9 @@ private:
         checks.equal (describe (runBlock()), "b00079@0 | b02000@0 | c00b@0", "and they reach the next block");
     }
 
+    // Connected, with tones listed (the restored state decides which list).
     const juce::String studioReady = "window.BrelvonHost && document.getElementById('bv-led').classList.contains('on')"
-                                     " && document.querySelectorAll('.tone').length === 265";
+                                     " && document.querySelector('#tone-list .tone') !== null";
     const int servicePid;
     const juce::File shots;
     Checks checks;
