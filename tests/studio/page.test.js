@@ -98,6 +98,19 @@ test("TabsFollowTheAriaTabsPattern", async () => {
   }
   assert.equal(await page.getAttribute("#panel-tones", "aria-labelledby"), "tab-tones");
   await page.context().close();
+
+  // The panels share one scrolling area: each comes back where it was left.
+  const small = await studio.open({}, { viewport: sizes.small });
+  const scrolled = () => small.evaluate(() => document.getElementById("bv-main").scrollTop);
+  await showPanel(small, "grooves");
+  await small.evaluate(() => { document.getElementById("bv-main").scrollTop = 150; });
+  const left = await scrolled();
+  assert.ok(left > 0);
+  await showPanel(small, "port");
+  assert.equal(await scrolled(), 0, "another panel starts at its top");
+  await showPanel(small, "grooves");
+  assert.equal(await scrolled(), left, "and the first comes back where it was");
+  await small.context().close();
 });
 
 // After each action the focus is where the musician acted (or on what

@@ -3,10 +3,15 @@
 BV.tabs = function (tablist, main, onShow) {
   const tabs = [];
   const panels = {};
+  // The panels share one scrolling area; each comes back where it was left.
+  const scrolled = {};
+  let shown = "";
 
   function show(name, focus) {
     if (!panels[name])
       name = tabs[0].dataset.panel;
+    if (shown)
+      scrolled[shown] = main.scrollTop;
     tabs.forEach((tab) => {
       const on = tab.dataset.panel === name;
       tab.setAttribute("aria-selected", String(on));
@@ -16,6 +21,8 @@ BV.tabs = function (tablist, main, onShow) {
       if (on && focus)
         tab.focus();
     });
+    shown = name;
+    main.scrollTop = scrolled[name] || 0;
     onShow(name);
   }
 
