@@ -154,6 +154,10 @@ test("FilesThatAreNoToneListsAreRefusedWithTheReason", async () => {
     { name: "knobs.midnam", content: "<MIDINameDocument><MasterDeviceNames><Manufacturer>Acme</Manufacturer><Model>Knobs</Model>"
       + "<ChannelNameSet Name=\"N\"><PatchBank Name=\"User\"><PatchNameList Name=\"User\"/></PatchBank></ChannelNameSet></MasterDeviceNames></MIDINameDocument>",
       reason: /it names no patches \(only controllers or note names\)/ },
+    { name: "sysex.midnam", content: "<MIDINameDocument><MasterDeviceNames><Manufacturer>Acme</Manufacturer><Model>Rack</Model>"
+      + "<ChannelNameSet Name=\"N\"><PatchBank Name=\"User\"><MIDICommands><SysEx>F0 10 06 0A 00 F7</SysEx></MIDICommands>"
+      + "<PatchNameList><Patch Number=\"1\" Name=\"A\" ProgramChange=\"0\"/></PatchNameList></PatchBank></ChannelNameSet></MasterDeviceNames></MIDINameDocument>",
+      reason: /none of its banks can be selected: bank \u201cUser\u201d: it is selected by System Exclusive, which the studio does not send/ },
     { name: "huge.csv", content: Buffer.alloc(5 * 1024 * 1024, "a"), reason: /it is larger than 4 MB, far more than such a file holds/ }
   ];
   for (const c of cases) {

@@ -191,10 +191,12 @@ function read(source) {
 
   const name = [manufacturer, model].filter(Boolean).join(" ") || "MIDNAM tones";
   if (!rows.length) {
-    if (!patchCount)
-      return { ok: false, reason: "it names no patches (only controllers or note names)" };
-    return { ok: false, reason: "none of its " + BV.count(patchCount, "patch", "patches") + " can be selected: "
-      + skipped.slice(0, 2).map((s) => s.where + ": " + s.why).join("; ") };
+    const why = skipped.slice(0, 2).map((s) => s.where + ": " + s.why).join("; ");
+    if (patchCount)
+      return { ok: false, reason: "none of its " + BV.count(patchCount, "patch", "patches") + " can be selected: " + why };
+    if (skipped.length)
+      return { ok: false, reason: "none of its banks can be selected: " + why };
+    return { ok: false, reason: "it names no patches (only controllers or note names)" };
   }
   return { ok: true, manufacturer, model, name, tones: rows, repeats, skipped };
 }
