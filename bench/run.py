@@ -103,10 +103,12 @@ class Runner:
 
 
 class Studio:
-    """service/serve.py on a free port, for the editors' page."""
+    """service/serve.py on a free port, for the editors' page, serving the
+    studio the build made."""
 
-    def __init__(self):
-        self.process = subprocess.Popen([sys.executable, os.path.join(SOURCE, "service", "serve.py"), "--port", "0"],
+    def __init__(self, build):
+        self.process = subprocess.Popen([sys.executable, os.path.join(SOURCE, "service", "serve.py"), "--port", "0",
+                                         "--root", os.path.join(build, "studio-root")],
                                         stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         match = re.search(r"http://127\.0\.0\.1:\d+", line)
@@ -437,7 +439,7 @@ def main(argv):
     started = time.monotonic()
     try:
         if {"idle", "memory", "open"} & set(only):
-            studio = Studio()
+            studio = Studio(build)
         steps = [("blocks", lambda: add_blocks(table, measure_blocks(runner, benchmark_args))),
                  ("idle", lambda: add_idle(table, measure_idle(runner, studio))),
                  ("memory", lambda: add_memory(table, measure_memory(runner, studio))),
