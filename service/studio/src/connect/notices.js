@@ -31,6 +31,10 @@ BV.notices = {
     document.getElementById("bv-offline-text").textContent = "You're offline right now. "
       + (builtIn ? "This is the studio built into Brelvon; tones, port, grooves and the monitor work as usual."
                  : "This is the studio as Brelvon saved it when you were last online.");
+    // A drawn icon rather than an emoji: many machines have no emoji font.
+    const retry = document.getElementById("bv-offline-retry");
+    if (!retry.querySelector("svg"))
+      retry.prepend(BV.icon("refresh"));
     document.getElementById("bv-offline").hidden = false;
   }
 };
