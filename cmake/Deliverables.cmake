@@ -1,5 +1,6 @@
 # One shared-code library (processor, port, editor) compiled once; the VST3
-# bundle, the standalone program, the CLAP module and every test program link it.
+# and LV2 bundles, the standalone program, the CLAP module and every test
+# program link it.
 include("${CMAKE_SOURCE_DIR}/processor/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/port/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/editor/Sources.cmake")
@@ -23,8 +24,9 @@ juce_add_plugin(Brelvon
     VST3_AUTO_MANIFEST FALSE
     NEEDS_WEB_BROWSER TRUE
     NEEDS_CURL TRUE
+    LV2URI "${BRELVON_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
-    FORMATS VST3 Standalone)
+    FORMATS VST3 Standalone LV2)
 
 juce_add_binary_data(BrelvonWebAssets
     HEADER_NAME BrelvonWebAssets.h
@@ -60,6 +62,17 @@ target_compile_definitions(Brelvon PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
     JUCE_USE_WIN_WEBVIEW2_WITH_STATIC_LINKING=1)
+
+# Debian's JUCE gives JucePlugin_LV2URI the plug-in's name (no URI) unless it
+# is defined before JUCE's settings check, which comes before the LV2 header
+# JUCE generates: the URI is therefore a definition of its own too.
+target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2URI="${BRELVON_LV2_URI}")
+
+# The LV2 description (ui.ttl) is written by a build step that loads the
+# plug-in; with this setting (setup/juce-patches/lv2-ui-turtle-without-editor.patch)
+# it names the editor resizable without creating one, which would open a web
+# view and start downloads during the build.
+target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2EditorIsResizable=1)
 
 # GCC binds some of the standard library's inline statics process-wide
 # (STB_GNU_UNIQUE), and the system never unmaps a library that holds such a
