@@ -1,6 +1,6 @@
 #include "ClapTestHost.h"
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
 #include <chrono>

@@ -33,7 +33,7 @@ void* realloc (void* block, size_t size)   { note(); return __libc_realloc (bloc
 void free (void* block)                    { if (block != nullptr) note(); __libc_free (block); }
 }
 
-namespace clap_test::allocations
+namespace allocations
 {
 void startCountingThisThread()
 {
