@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # install.sh BUILD_DIR: installs what BUILD_DIR holds where Linux hosts and
 # users look for it: Brelvon.vst3 into ~/.vst3, Brelvon.clap with its web-view
-# helper program beside it into ~/.clap (when it was built) and the standalone
-# program into ~/.local/bin.
+# helper program beside it into ~/.clap (when it was built), Brelvon.lv2 into
+# ~/.lv2 and the standalone program into ~/.local/bin.
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -13,9 +13,11 @@ vst3=$artefacts/VST3/Brelvon.vst3
 standalone=$artefacts/Standalone/Brelvon
 clap=$artefacts/CLAP/Brelvon.clap
 clap_helper=$artefacts/CLAP/brelvon-webview-helper
+lv2=$artefacts/LV2/Brelvon.lv2
 
 [ -d "$vst3" ] || { echo "install: $vst3 is missing (build first)" >&2; exit 1; }
 [ -x "$standalone" ] || { echo "install: $standalone is missing (build first)" >&2; exit 1; }
+[ -d "$lv2" ] || { echo "install: $lv2 is missing (build first)" >&2; exit 1; }
 
 # Copies to a temporary name beside the target first, so a host scanning the
 # folder never sees half a bundle.
@@ -38,6 +40,7 @@ if [ -e "$clap" ]; then
 else
   echo "no $clap: the CLAP plug-in was not built, skipped"
 fi
+put "$lv2" "$HOME/.lv2"
 put "$standalone" "$HOME/.local/bin"
 
 echo "DAWs find the plug-ins in $HOME/.vst3 and $HOME/.clap under the name Brelvon (let the DAW rescan its plug-ins)."
