@@ -22,8 +22,8 @@ const LilvPlugin* loadedPlugin = nullptr;
 
 constexpr size_t atomBufferBytes = 65536;
 
-// Each call returns its own features: the options point at numbers that
-// must live as long as the instance, so they live here, for the program.
+// The features every instance gets. The options point at numbers that must
+// live as long as the instances, so one set lives for the whole program.
 struct HostFeatures
 {
     HostFeatures()
