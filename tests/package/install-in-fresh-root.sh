@@ -19,7 +19,14 @@ deb=$(realpath "$1") validator=$(realpath "$2") cache=$3 work=$4 screenshot=$5
 # test is killed.
 if [ -z "${BRELVON_IN_OWN_MOUNTS:-}" ]; then
   export BRELVON_IN_OWN_MOUNTS=1
-  exec unshare --mount --propagation private "$0" "$@"
+  exec unshare --mount --propagation unchanged "$0" "$@"
+fi
+mkdir -p "$work"
+# Nothing mounted here may reach the rest of the machine. In a chroot whose
+# root is no mount point, the work folder first gets a private mount of its own.
+if ! mount --make-rprivate / 2>/dev/null; then
+  mount --bind "$work" "$work"
+  mount --make-private "$work"
 fi
 
 suite=bookworm
@@ -34,7 +41,7 @@ ok() { echo "ok   $*"; }
 bad() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 # The base root, made once per cache.
-mkdir -p "$cache" "$work"
+mkdir -p "$cache"
 exec 9>"$cache/debian-root.lock"; flock 9
 if [ ! -s "$base" ]; then
   stage=$(mktemp -d "$work/base.XXXXXX")
