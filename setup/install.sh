@@ -43,7 +43,7 @@ fi
 put "$lv2" "$HOME/.lv2"
 put "$standalone" "$HOME/.local/bin"
 
-echo "DAWs find the plug-ins in $HOME/.vst3 and $HOME/.clap under the name Brelvon (let the DAW rescan its plug-ins)."
+echo "DAWs find the plug-ins in $HOME/.vst3, $HOME/.clap and $HOME/.lv2 under the name Brelvon (let the DAW rescan its plug-ins)."
 case ":$PATH:" in
   *":$HOME/.local/bin:"*) echo "start the standalone program with: Brelvon" ;;
   *) echo "$HOME/.local/bin is not on PATH: start the standalone program with $HOME/.local/bin/Brelvon,"

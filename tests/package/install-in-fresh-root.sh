@@ -4,13 +4,13 @@
 # (debootstrap's minbase, made once and kept as a tarball in ROOT_CACHE),
 # `apt-get install ./DEB` pulls in only runtime packages; the installed
 # standalone program starts for a new user with no network under an X server
-# and shows its window with the web view; Steinberg's VST3 validator (the
+# and shows the built-in studio; Steinberg's VST3 validator (the
 # program VALIDATOR, built by the set-up) passes on /usr/lib/vst3/Brelvon.vst3;
 # `apt-get remove` leaves none of the package's files or folders behind.
 # Needs root (chroot, mounts) and Debian's archive. WORK holds the throw-away
 # root while the test runs. Prints the time each step takes.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+support=$(cd "$(dirname "$0")/../support" && pwd)
 deb=$(realpath "$1") validator=$(realpath "$2") cache=$3 work=$4 screenshot=$5
 
 [ "$(id -u)" = 0 ] || { echo "FAIL needs root (chroot and mounts)"; exit 1; }
@@ -57,13 +57,14 @@ fi
 exec 9>&-
 
 root=$(mktemp -d "$work/root.XXXXXX")
-xvfb=
+xvfb= atoms=
 cleanup() {
   local pids=
   for p in /proc/[0-9]*; do
     case "$(readlink "$p/root" 2>/dev/null)" in "$root"|"$root"/*) pids="$pids ${p#/proc/}" ;; esac
   done
   [ -z "$pids" ] || { kill -TERM $pids 2>/dev/null; sleep 1; kill -KILL $pids 2>/dev/null || true; }
+  [ -z "$atoms" ] || kill "$atoms" 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   for m in tmp/.X11-unix var/cache/apt/archives dev/shm dev/pts dev sys proc; do
     mountpoint -q "$root/$m" && umount -l "$root/$m"
@@ -109,47 +110,64 @@ development=$(grep -E -- '-dev$|-dbg$|^(gcc|g\+\+|cpp|make|cmake)(-[0-9]+)?$' <<
   || bad "apt-get install pulled in packages for development: $(echo $development)"
 
 # The installed program, as a new user with no network, under an X server
-# of ours whose socket the root sees.
+# of ours whose socket the root sees. The screen shows what it shows: within
+# 15 s the built-in studio's offline notice, a wide band of its own amber
+# (#f4dcaa) near the top, must be up. The window is then closed as a window
+# manager closes it, and the program must quit with its web view.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=$(cat "$work/display")
 [ -n "$display" ] || { cat "$work/xvfb.log"; echo "FAIL Xvfb did not start"; exit 1; }
+export DISPLAY=:$display
+python3 "$support/close-window.py" --prepare > "$work/atoms" &
+atoms=$!
+for _ in $(seq 50); do grep -q ready "$work/atoms" && break; sleep 0.1; done
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 in_root useradd -m newuser
 unshare --net chroot --userspec=newuser:newuser "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/newuser \
-  LANG=C.UTF-8 DISPLAY=":$display" /usr/bin/brelvon > "$work/standalone.log" 2>&1 &
+  LANG=C.UTF-8 DISPLAY="$DISPLAY" /usr/bin/brelvon > "$work/standalone.log" 2>&1 &
 program=$!
-# WebKit may sandbox its web process (bubblewrap), so it is found as a
-# descendant of the program rather than by its root folder.
+mkdir -p "$(dirname "$screenshot")"
+window= shown=no
+for _ in $(seq 60); do
+  sleep 0.25
+  # The program's own window, not its web-view process's (of the same name).
+  if [ -z "$window" ]; then
+    for candidate in $(xdotool search --onlyvisible --name '^Brelvon$' 2>/dev/null || true); do
+      [ "$(xdotool getwindowpid "$candidate" 2>/dev/null)" = "$program" ] && window=$candidate
+    done
+  fi
+  [ -n "$window" ] || continue
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot" 2>/dev/null || continue
+  read -r widest width < <(python3 "$support/colour-band.py" "$screenshot" f4dcaa)
+  if [ "$widest" -ge $(( width * 3 / 4 )) ]; then shown=yes; break; fi
+done
+[ -n "$window" ] && ok "the installed standalone shows its window" || bad "the installed standalone shows no window"
+[ $shown = yes ] && ok "it shows the built-in studio, offline, for a new user (screenshot: $screenshot)" \
+  || { bad "within 15 s it does not show the built-in studio's offline notice (screenshot: $screenshot)"; tail -n 20 "$work/standalone.log"; }
+# WebKit may sandbox its web process (bubblewrap), so the web view's
+# processes are found as the program's descendants.
 descendants() {
   local child
   for child in $(pgrep -P "$1" || true); do echo "$child"; descendants "$child"; done
 }
-webview=0
-for _ in $(seq 300); do
-  for p in $(descendants "$program"); do
-    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = WebKitWebProces ] && webview=1
-  done
-  [ $webview = 1 ] && break
-  kill -0 "$program" 2>/dev/null || break
+webview=$(descendants "$program")
+[ -z "$window" ] || python3 "$support/close-window.py" "$window"
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+  bad "the standalone did not quit when its window was closed"
+  kill -KILL "$program" 2>/dev/null || true
+fi
+for _ in $(seq 50); do
+  left=$(for p in $webview; do if kill -0 "$p" 2>/dev/null; then echo "$p"; fi; done)
+  [ -z "$left" ] && break
   sleep 0.1
 done
-window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Brelvon$' 2>/dev/null | head -n 1 || true)
-[ -n "$window" ] && ok "the installed standalone shows its window" || bad "the installed standalone shows no window"
-[ $webview = 1 ] && ok "its web view runs (WebKitGTK from the runtime packages only)" || bad "its web view never started"
-sleep 4
-mkdir -p "$(dirname "$screenshot")"
-crop=() geometry=
-[ -z "$window" ] || geometry=$(DISPLAY=":$display" xdotool getwindowgeometry --shell "$window" 2>/dev/null | tr '\n' ' ' || true)
-if [[ $geometry =~ X=([0-9]+)\ Y=([0-9]+)\ WIDTH=([0-9]+)\ HEIGHT=([0-9]+) ]]; then
-  crop=(-crop "${BASH_REMATCH[3]}x${BASH_REMATCH[4]}+${BASH_REMATCH[1]}+${BASH_REMATCH[2]}" +repage)
-fi
-import -display ":$display" -window root ${crop[@]+"${crop[@]}"} "$screenshot" && ok "screenshot kept in $screenshot"
-kill -TERM "$program" 2>/dev/null || true
-for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && bad "the standalone did not stop on SIGTERM"
+[ -z "$left" ] && ok "it quits with its web view when its window is closed" || bad "web-view processes outlived it: $(echo $left)"
+kill "$atoms" 2>/dev/null || true
 mark "ran the standalone"
 
 # Steinberg's validator on the installed module, from the root's own libraries.
