@@ -91,6 +91,7 @@ target_link_libraries(Brelvon
         juce::juce_recommended_warning_flags)
 
 brelvon_ship_webview_helper(Brelvon_VST3)
+brelvon_ship_webview_helper(Brelvon_LV2)
 
 # Windows only, not verifiable on the Linux build machines: the version
 # resource (0.3.8, one step below the version the product reports) and the

@@ -30,7 +30,8 @@ vst3=$artefacts/VST3/Brelvon.vst3
 clap=$artefacts/CLAP/Brelvon.clap
 lv2=$artefacts/LV2/Brelvon.lv2
 standalone=$artefacts/Standalone/Brelvon
-for built in "$vst3" "$clap" "$lv2" "$standalone"; do
+for built in "$vst3" "$clap" "$lv2" "$standalone" "$artefacts/CLAP/brelvon-webview-helper" \
+             "$vst3/Contents/x86_64-linux/brelvon-webview-helper" "$lv2/brelvon-webview-helper"; do
   [ -e "$built" ] || fail "$built is missing (build first)"
 done
 
@@ -43,14 +44,22 @@ mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/clap
 
 cp -R "$vst3" "$root/usr/lib/vst3/"
 cp "$clap" "$root/usr/lib/clap/"
+# The plug-ins run their web view through this program beside the module; the
+# VST3 and LV2 bundles hold theirs.
+cp "$artefacts/CLAP/brelvon-webview-helper" "$root/usr/lib/clap/"
 cp -R "$lv2" "$root/usr/lib/lv2/"
 cp "$standalone" "$root/usr/bin/brelvon"
+
+# The programs and modules in the package, each followed by a zero byte.
+binaries() {
+  find "$root/usr" -type f \( -name '*.so' -o -name '*.clap' -o -name brelvon-webview-helper -o -path '*/usr/bin/*' \) -print0
+}
 
 # Debian ships programs without their symbol tables (the debug data is not
 # packaged here).
 while IFS= read -r -d '' binary; do
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$binary"
-done < <(find "$root/usr" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/usr/bin/*' \) -print0)
+done < <(binaries)
 
 install -m 0644 "$packaging/studio.brelvon.Brelvon.desktop" "$root/usr/share/applications/"
 install -m 0644 "$packaging/studio.brelvon.Brelvon.metainfo.xml" "$root/usr/share/metainfo/"
@@ -81,15 +90,15 @@ done
 
 find "$root" -type d -exec chmod 0755 {} +
 find "$root/usr" -type f -exec chmod 0644 {} +
-chmod 0755 "$root/usr/bin/brelvon"
+find "$root/usr" -type f \( -path '*/usr/bin/*' -o -name brelvon-webview-helper \) -exec chmod 0755 {} +
 
 # The linked libraries' packages, from their shlibs files.
 shlibs=$(mktemp -d)
 trap 'rm -rf "$shlibs"' EXIT
 mkdir "$shlibs/debian"
 printf 'Source: brelvon\n\nPackage: brelvon\nArchitecture: amd64\n' > "$shlibs/debian/control"
-mapfile -t -d '' binaries < <(find "$root/usr" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/usr/bin/*' \) -print0)
-linked=$(cd "$shlibs" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>"$shlibs/warnings" | sed -n 's/^shlibs:Depends=//p') \
+mapfile -t -d '' programs < <(binaries)
+linked=$(cd "$shlibs" && dpkg-shlibdeps -O "${programs[@]/#/-e}" 2>"$shlibs/warnings" | sed -n 's/^shlibs:Depends=//p') \
   || { cat "$shlibs/warnings" >&2; fail "dpkg-shlibdeps failed"; }
 [ -n "$linked" ] || fail "dpkg-shlibdeps found no dependencies"
 # JUCE loads these by name (dlopen), so dpkg-shlibdeps cannot see them: the
@@ -102,6 +111,8 @@ sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
     -e "s/@DEPENDS@/$linked, $loaded/" "$packaging/control.in" > "$root/DEBIAN/control"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 deb=$out/brelvon_${version}_amd64.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null

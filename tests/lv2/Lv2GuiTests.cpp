@@ -50,6 +50,20 @@ bool waitForNoChildren (int timeoutMs)
     return true;
 }
 
+// The programs our children run, by the files their processes execute.
+std::vector<std::string> childExecutables()
+{
+    std::vector<std::string> found;
+
+    for (const auto& child : liveChildren())
+    {
+        std::error_code gone;
+        found.push_back (std::filesystem::read_symlink ("/proc/" + child.substr (0, child.find (' ')) + "/exe", gone).string());
+    }
+
+    return found;
+}
+
 std::pair<int, int> sizeOf (Display* display, ::Window window)
 {
     XWindowAttributes attributes {};
@@ -118,6 +132,10 @@ TEST_F (Lv2Gui, EditorShowsThePageInTheHostsWindowFollowsItsSizeAndLeavesNothing
             << "the web view's window never came into ours";
         EXPECT_TRUE (ui.idleUntil ([] { return reportPageServer().sawRequestStartingWith ("GET /seen?format=LV2&version=0.3.9 "); }, 15000))
             << "the page never reported format LV2 through the bridge";
+
+        // The web view runs through the helper program the bundle carries.
+        const auto helper = std::filesystem::canonical (lv2_test::World::bundlePath() + "/brelvon-webview-helper").string();
+        EXPECT_EQ (childExecutables(), std::vector<std::string> { helper });
 
         ui.resize (900, 700);
         ui.idleFor (300);

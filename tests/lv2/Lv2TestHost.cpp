@@ -19,6 +19,7 @@ namespace
 {
 LilvWorld* world = nullptr;
 const LilvPlugin* loadedPlugin = nullptr;
+std::string loadedBundle;
 
 constexpr size_t atomBufferBytes = 65536;
 
@@ -120,7 +121,8 @@ const char* UridMap::unmap (LV2_URID urid) const
 void World::load (const std::string& bundlePath)
 {
     world = lilv_world_new();
-    const auto bundle = (bundlePath.back() == '/' ? bundlePath : bundlePath + "/");
+    loadedBundle = bundlePath.back() == '/' ? bundlePath.substr (0, bundlePath.size() - 1) : bundlePath;
+    const auto bundle = loadedBundle + "/";
     auto* bundleUri = lilv_new_file_uri (world, nullptr, bundle.c_str());
     lilv_world_load_bundle (world, bundleUri);
     lilv_node_free (bundleUri);
@@ -150,6 +152,7 @@ UridMap& World::urids()
 }
 
 LilvNode* World::uri (const char* text) { return lilv_new_uri (world, text); }
+const std::string& World::bundlePath() { return loadedBundle; }
 
 Instance::Instance()
 {

@@ -44,6 +44,7 @@ struct World
     static const LilvPlugin* plugin();
     static UridMap& urids();
     static LilvNode* uri (const char* text);   // owned by the caller (lilv_node_free)
+    static const std::string& bundlePath();     // as given, without a trailing slash
 };
 
 struct MidiEvent

@@ -59,11 +59,14 @@ done
 expected=$(cat <<'EOF'
 ./usr/bin/brelvon
 ./usr/lib/clap/Brelvon.clap
+./usr/lib/clap/brelvon-webview-helper
+./usr/lib/lv2/Brelvon.lv2/brelvon-webview-helper
 ./usr/lib/lv2/Brelvon.lv2/dsp.ttl
 ./usr/lib/lv2/Brelvon.lv2/libBrelvon.so
 ./usr/lib/lv2/Brelvon.lv2/manifest.ttl
 ./usr/lib/lv2/Brelvon.lv2/ui.ttl
 ./usr/lib/vst3/Brelvon.vst3/Contents/x86_64-linux/Brelvon.so
+./usr/lib/vst3/Brelvon.vst3/Contents/x86_64-linux/brelvon-webview-helper
 ./usr/share/applications/studio.brelvon.Brelvon.desktop
 ./usr/share/doc/brelvon/changelog.gz
 ./usr/share/doc/brelvon/copyright

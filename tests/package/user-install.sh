@@ -9,8 +9,10 @@ build=$1
 "$here/setup/install.sh" "$build"
 
 status=0
-for installed in .vst3/Brelvon.vst3/Contents/x86_64-linux/Brelvon.so .clap/Brelvon.clap \
-                 .lv2/Brelvon.lv2/libBrelvon.so .lv2/Brelvon.lv2/manifest.ttl .local/bin/Brelvon; do
+for installed in .vst3/Brelvon.vst3/Contents/x86_64-linux/Brelvon.so .vst3/Brelvon.vst3/Contents/x86_64-linux/brelvon-webview-helper \
+                 .clap/Brelvon.clap .clap/brelvon-webview-helper \
+                 .lv2/Brelvon.lv2/libBrelvon.so .lv2/Brelvon.lv2/manifest.ttl .lv2/Brelvon.lv2/brelvon-webview-helper \
+                 .local/bin/Brelvon; do
   if [ -f "$HOME/$installed" ]; then echo "ok   ~/$installed"; else echo "FAIL no ~/$installed"; status=1; fi
 done
 
