@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# jalv-editor.sh BUNDLE SCREENSHOT.png
+# jalv-editor.sh BUNDLE STUDIO_ROOT SCREENSHOT.png
 # Debian's jalv (its GTK front end, on a JACK server of its own with the dummy
-# driver) hosts Brelvon.lv2 with the editor as its UI, showing the studio from
-# the local studio service. Waits until the studio page has loaded in the
-# editor's web view, keeps a screenshot of jalv's window, closes jalv as a
-# user would (Ctrl+C) and checks that it exits cleanly and leaves no web-view
-# process behind. Runs inside Xvfb.
+# driver) hosts Brelvon.lv2 with the editor as its UI, showing the studio that
+# the local studio service serves from the build's studio root. Waits until the
+# studio page has loaded in the editor's web view, keeps a screenshot of
+# jalv's window, closes jalv as a user would (Ctrl+C) and checks that it exits
+# cleanly and leaves no web-view process behind. Runs inside Xvfb.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/webview-run.sh"
-bundle=$(cd "$1" && pwd) screenshot=$2
+bundle=$(cd "$1" && pwd) studio_root=$2 screenshot=$3
 root=$(cd "$here/../.." && pwd)
 version=$(sed -n 's/^set(BRELVON_PLUGIN_VERSION "\(.*\)")$/\1/p' "$root/cmake/Identity.cmake")
 work=$(mktemp -d)
@@ -32,7 +32,7 @@ fail() {
   exit 1
 }
 
-python3 "$root/service/serve.py" --port 0 --log "$work/requests.log" >"$work/service.log" 2>&1 &
+python3 "$root/service/serve.py" --port 0 --root "$studio_root" --log "$work/requests.log" >"$work/service.log" 2>&1 &
 service=$!
 for _ in $(seq 100); do
   grep -q '^listening on ' "$work/service.log" && break
