@@ -7,13 +7,14 @@
 # and shows the built-in studio; Steinberg's VST3 validator (the
 # program VALIDATOR, built by the set-up) passes on /usr/lib/vst3/Brelvon.vst3;
 # `apt-get remove` leaves none of the package's files or folders behind.
-# Needs root (chroot, mounts) and Debian's archive. WORK holds the throw-away
-# root while the test runs. Prints the time each step takes.
+# Needs root (chroot, mounts) and Debian's archive; skipped without root.
+# WORK holds the throw-away root while the test runs. Prints the time each step takes.
 set -euo pipefail
 support=$(cd "$(dirname "$0")/../support" && pwd)
 deb=$(realpath "$1") validator=$(realpath "$2") cache=$3 work=$4 screenshot=$5
 
-[ "$(id -u)" = 0 ] || { echo "FAIL needs root (chroot and mounts)"; exit 1; }
+# A normal user's test run skips it (ctest counts exit 77 as skipped).
+[ "$(id -u)" = 0 ] || { echo "SKIP needs root (chroot and mounts)"; exit 77; }
 
 # Mounts made here vanish with this process's mount namespace, also when the
 # test is killed.
