@@ -113,8 +113,9 @@ development=$(grep -E -- '-dev$|-dbg$|^(gcc|g\+\+|cpp|make|cmake)(-[0-9]+)?$' <<
 # The installed program, as a new user with no network, under an X server
 # of ours whose socket the root sees. The screen shows what it shows: within
 # 15 s the built-in studio's offline notice, a wide band of its own amber
-# (#f4dcaa) near the top, must be up. The window is then closed as a window
-# manager closes it, and the program must quit with its web view.
+# (#f4dcaa) near the top, must be up. The program is started by its name, as
+# its desktop entry and a terminal start it. The window is then closed as a
+# window manager closes it, and the program must quit with its web view.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -128,7 +129,7 @@ mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 in_root useradd -m newuser
 unshare --net chroot --userspec=newuser:newuser "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/newuser \
-  LANG=C.UTF-8 DISPLAY="$DISPLAY" /usr/bin/brelvon > "$work/standalone.log" 2>&1 &
+  LANG=C.UTF-8 DISPLAY="$DISPLAY" brelvon > "$work/standalone.log" 2>&1 &
 program=$!
 mkdir -p "$(dirname "$screenshot")"
 window= shown=no
