@@ -8,6 +8,7 @@ set(BRELVON_EDITOR_SOURCES
     editor/Browser.cpp
     editor/NavigationPolicy.cpp
     editor/SystemBrowser.cpp
+    editor/WebAddress.cpp
     editor/OfflineResources.cpp
     editor/StudioFiles.cpp
     editor/OnlineRefresh.cpp

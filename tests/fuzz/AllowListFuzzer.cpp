@@ -1,15 +1,20 @@
 // Every page the web view loads may call every native function, so the
-// allow-list must never admit an https address whose host, as a web browser
-// reads it, is not one of ours. The browser's reading is modelled here on its
-// own, after the URL standard's parser for special schemes, independently of
-// the product's code.
+// allow-list must never admit an address that, as a web browser reads it, is
+// neither an https page of one of our hosts nor a page in the app address's
+// folder on the app address's own scheme, host and port. The browser's
+// reading is modelled here on its own, after the URL standard's parser for
+// special schemes, independently of the product's code.
+//
+// Input: the address; or an app address, a zero byte, then the address.
 #include "FuzzSupport.h"
 #include "editor/AppAddress.h"
 #include "editor/NavigationPolicy.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -17,6 +22,8 @@ struct BrowserReading
 {
     std::string scheme;          // lower-cased; empty when the address has none
     std::optional<std::string> host; // none when the browser refuses the address
+    int port = 0;                // the port in effect
+    std::string path;            // dot segments resolved, escaped as the browser sends it
 };
 
 bool isAsciiAlpha (unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -34,6 +41,120 @@ std::string lowerAscii (std::string s)
         if (c >= 'A' && c <= 'Z')
             c = (char) (c + 32);
     return s;
+}
+
+// The URL standard's IPv4 parser: one to four parts, each decimal, octal
+// (leading 0) or hexadecimal (0x); the result in dotted form, or nothing.
+std::optional<std::string> ipv4Address (std::string host)
+{
+    if (! host.empty() && host.back() == '.')
+        host.pop_back();
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const auto dot = host.find ('.', start);
+        parts.push_back (host.substr (start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    if (parts.size() > 4)
+        return std::nullopt;
+    std::vector<unsigned long long> numbers;
+    for (auto part : parts)
+    {
+        if (part.empty())
+            return std::nullopt;
+        int radix = 10;
+        if (part.size() >= 2 && part[0] == '0' && (part[1] | 0x20) == 'x') { radix = 16; part = part.substr (2); }
+        else if (part.size() >= 2 && part[0] == '0') { radix = 8; part = part.substr (1); }
+        unsigned long long value = 0;
+        for (auto c : part)
+        {
+            const int digit = hexValue ((unsigned char) c);
+            if (digit < 0 || digit >= radix)
+                return std::nullopt;
+            value = value * (unsigned) radix + (unsigned) digit;
+            if (value > 0xFFFFFFFFull)
+                return std::nullopt;
+        }
+        numbers.push_back (value);
+    }
+    unsigned long long address = 0;
+    for (size_t i = 0; i + 1 < numbers.size(); ++i)
+    {
+        if (numbers[i] > 255)
+            return std::nullopt;
+        address += numbers[i] << (8 * (3 - i));
+    }
+    if (numbers.back() >= (1ull << (8 * (5 - numbers.size()))))
+        return std::nullopt;
+    address += numbers.back();
+    return std::to_string (address >> 24) + "." + std::to_string ((address >> 16) & 255) + "."
+         + std::to_string ((address >> 8) & 255) + "." + std::to_string (address & 255);
+}
+
+// The path as the browser sends it: backslashes as slashes, "." and ".."
+// segments (also escaped, "%2e") resolved, then unsafe bytes escaped.
+std::string browserPath (std::string raw)
+{
+    for (auto& c : raw)
+        if (c == '\\')
+            c = '/';
+    if (raw.empty())
+        return "/";
+    auto is = [] (const std::string& segment, std::initializer_list<const char*> forms)
+    {
+        const auto lower = lowerAscii (segment);
+        for (auto* form : forms)
+            if (lower == form)
+                return true;
+        return false;
+    };
+    std::vector<std::string> kept;
+    size_t start = 1;
+    for (;;)
+    {
+        const auto slash = raw.find ('/', start);
+        const auto segment = raw.substr (start, slash == std::string::npos ? std::string::npos : slash - start);
+        const bool last = slash == std::string::npos;
+        if (is (segment, { "..", ".%2e", "%2e.", "%2e%2e" }))
+        {
+            if (! kept.empty())
+                kept.pop_back();
+            if (last)
+                kept.emplace_back();
+        }
+        else if (is (segment, { ".", "%2e" }))
+        {
+            if (last)
+                kept.emplace_back();
+        }
+        else
+        {
+            kept.push_back (segment);
+        }
+        if (last)
+            break;
+        start = slash + 1;
+    }
+    std::string path;
+    for (const auto& segment : kept)
+        path += "/" + segment;
+    if (path.empty())
+        path = "/";
+    std::string escaped;
+    static const char hex[] = "0123456789ABCDEF";
+    for (auto c : path)
+    {
+        const auto u = (unsigned char) c;
+        if (u <= 0x20 || u >= 0x7F || std::string ("\"<>`{}").find (c) != std::string::npos)
+            escaped += std::string ("%") + hex[u >> 4] + hex[u & 15];
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 bool endsInANumber (const std::string& host)
@@ -116,15 +237,23 @@ BrowserReading readAsBrowser (const std::string& raw)
         if (c == ']') inBrackets = false;
         hostText += c;
     }
+    reading.port = reading.scheme == "https" ? 443 : 80;
     if (k < authority.size())
     {
-        const auto port = authority.substr (k + 1);
+        auto port = authority.substr (k + 1);
         for (auto c : port)
             if (! isAsciiDigit ((unsigned char) c))
                 return reading;
+        while (port.size() > 1 && port[0] == '0')
+            port.erase (0, 1);
         if (port.size() > 5 || (! port.empty() && std::stol (port) > 65535))
             return reading;
+        if (! port.empty())
+            reading.port = (int) std::stol (port);
     }
+
+    const auto rest = stop == std::string::npos ? std::string() : input.substr (stop);
+    reading.path = browserPath (rest.substr (0, rest.find_first_of ("?#")));
 
     if (hostText.empty())
         return reading;
@@ -165,7 +294,15 @@ BrowserReading readAsBrowser (const std::string& raw)
     }
 
     decoded = lowerAscii (decoded);
-    reading.host = endsInANumber (decoded) ? std::string ("(IPv4 address)") : decoded;
+    if (endsInANumber (decoded))
+    {
+        // A host that ends in a number and is no IPv4 address is refused.
+        const auto ipv4 = ipv4Address (decoded);
+        if (ipv4.has_value())
+            reading.host = *ipv4;
+        return reading;
+    }
+    reading.host = decoded;
     return reading;
 }
 
@@ -177,9 +314,24 @@ bool isOneOfOurHosts (const std::string& host)
         || (host.size() >= subdomain.size() && host.compare (host.size() - subdomain.size(), subdomain.size(), subdomain) == 0);
 }
 
-void check (const juce::String& address)
+bool isInTheAppFolder (const BrowserReading& page, const BrowserReading& app)
 {
-    if (! isAllowedAddress (address, appAddress))
+    if (! page.host.has_value() || ! app.host.has_value() || page.scheme != app.scheme
+        || *page.host != *app.host || page.port != app.port)
+        return false;
+    const auto folder = app.path.substr (0, app.path.rfind ('/') + 1);
+    return page.path.compare (0, folder.size(), folder) == 0;
+}
+
+juce::String describe (const BrowserReading& reading)
+{
+    return juce::String (reading.scheme) + " " + (reading.host ? juce::String (*reading.host) : juce::String ("(refused)"))
+         + " port " + juce::String (reading.port) + " path " + juce::String (reading.path);
+}
+
+void check (const juce::String& address, const juce::String& app)
+{
+    if (! isAllowedAddress (address, app))
         return;
 
     const std::string raw (address.toRawUTF8());
@@ -188,12 +340,18 @@ void check (const juce::String& address)
         return;
 
     const auto reading = readAsBrowser (raw);
-    const auto detail = "address: " + address + "\nbrowser scheme: " + juce::String (reading.scheme)
-                      + "\nbrowser host: " + (reading.host ? juce::String (*reading.host) : juce::String ("(refused)"));
+    const auto appReading = readAsBrowser (app.toRawUTF8());
+    const auto detail = "address: " + address + "\napp address: " + app
+                      + "\nbrowser reads the address as: " + describe (reading)
+                      + "\nbrowser reads the app address as: " + describe (appReading);
 
-    Fuzz::require (reading.scheme == "https", "only https addresses are admitted, apart from the fixed kinds", detail);
-    Fuzz::require (! reading.host.has_value() || isOneOfOurHosts (*reading.host),
-                   "an admitted address names one of our hosts, as the browser reads it", detail);
+    // An address the browser refuses loads nothing, whatever the list says.
+    if (! reading.host.has_value() || isInTheAppFolder (reading, appReading))
+        return;
+
+    Fuzz::require (reading.scheme == "https", "only https addresses are admitted, apart from the fixed kinds and the app folder", detail);
+    Fuzz::require (isOneOfOurHosts (*reading.host),
+                   "an admitted address names one of our hosts or lies in the app folder, as the browser reads it", detail);
 }
 } // namespace
 
@@ -201,8 +359,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // Web views hand over addresses as well-formed text.
     const auto text = Fuzz::wellFormedText (data, size);
-    check (text);
-    check ("https://" + text);
-    check (juce::String (serviceRoot) + text);
+    const auto* zero = static_cast<const uint8_t*> (std::memchr (data, 0, size));
+
+    if (zero != nullptr)
+    {
+        // A developer's app address of any form, against an address of any form.
+        const auto app = Fuzz::wellFormedText (data, (size_t) (zero - data));
+        const auto address = Fuzz::wellFormedText (zero + 1, size - (size_t) (zero - data) - 1);
+        check (address, app);
+        check ("http://127.0.0.1:8765/" + address, app);
+        return 0;
+    }
+
+    for (const auto& app : { appAddress, juce::String ("http://127.0.0.1:8765/dev/app?x=1"), juce::String ("http://localhost:5173") })
+    {
+        check (text, app);
+        check ("https://" + text, app);
+        check (juce::String (serviceRoot) + text, app);
+        check ("http://127.0.0.1:8765/dev/" + text, app);
+        check ("http://localhost:5173" + text, app);
+    }
     return 0;
 }
