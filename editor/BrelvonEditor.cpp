@@ -36,7 +36,7 @@ BrelvonEditor::~BrelvonEditor()
 {
     aliveFlag->exchange (false);
     eventPushTimer.stop();
-    WindowSize::sizeFile().replaceWithText (WindowSize::formatSizeText ({ getWidth(), getHeight() }));
+    WindowSize::writeSizeFile ({ getWidth(), getHeight() });
 }
 
 void BrelvonEditor::openWebView()

@@ -53,7 +53,7 @@ void cacheOfflinePage (const ServiceConnection& service, RefreshJob& job)
     const auto body = fetchText (service.root + studioPagePath(), service.connectionTimeoutMs, job);
 
     if (body.has_value() && isUsableOfflinePage (*body))
-        getDataFolder().getChildFile ("offline.html").replaceWithText (*body);
+        replaceTextFile (getDataFolder().getChildFile ("offline.html"), *body);
 }
 
 void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
@@ -66,7 +66,7 @@ void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
         const auto body = fetchText (service.root + path, service.connectionTimeoutMs, job);
 
         if (body.has_value() && isUsableScript (*body))
-            getDataFolder().getChildFile (offlineCacheFileName (path)).replaceWithText (*body);
+            replaceTextFile (getDataFolder().getChildFile (offlineCacheFileName (path)), *body);
     }
 }
 

@@ -32,6 +32,11 @@ juce::String formatSizeText (EditorSize size)
     return juce::String (size.width) + " " + juce::String (size.height);
 }
 
+void writeSizeFile (EditorSize size)
+{
+    replaceTextFile (sizeFile(), formatSizeText (size));
+}
+
 EditorSize displayDefault (std::optional<juce::Rectangle<int>> userArea)
 {
     const auto area = userArea.value_or (juce::Rectangle<int> (1920, 1080));

@@ -26,6 +26,9 @@ namespace WindowSize
 
     juce::String formatSizeText (EditorSize size);
 
+    // Writes the size file as the closing editor does; a failed write keeps the older file.
+    void writeSizeFile (EditorSize size);
+
     // A share of the display's width and nearly its whole height; a main
     // display's user area, or 1920 by 1080 when there is none.
     EditorSize displayDefault (std::optional<juce::Rectangle<int>> userArea);

@@ -131,7 +131,7 @@ juce::var DirectPort::select (const juce::String& name)
     if (target.isNotEmpty())
         knownDevices = std::move (opened.devices);
 
-    directOutputFile().replaceWithText (target);
+    replaceTextFile (directOutputFile(), target);
     return selectionResult (true, &target, nullptr);
 }
 

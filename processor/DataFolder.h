@@ -13,3 +13,11 @@ juce::String loadTextFile (const juce::File& file);
 
 // The same test for text that arrives as bytes (a host's state, a download).
 juce::String textFromUTF8 (const void* data, size_t size);
+
+// Replaces the file's content with the text, written as File::replaceWithText
+// writes it (UTF-8 without byte-order mark, every line feed as CR LF) through
+// a hidden temporary file beside it that then takes the file's place. Unlike
+// replaceWithText it checks every write and syncs the temporary file before
+// the rename, so a full disk or a failed write leaves the old file whole (and
+// no temporary file behind). True when the new content is in place.
+bool replaceTextFile (const juce::File& file, const juce::String& text);

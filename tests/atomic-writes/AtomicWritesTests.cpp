@@ -25,7 +25,7 @@ struct WrittenFile
     juce::StringArray completeVersions;
 };
 
-// replaceWithText writes every line feed as CR LF.
+// The product's writer, like replaceWithText, writes every line feed as CR LF.
 juce::String asWritten (const juce::String& text)
 {
     std::string written;

@@ -59,7 +59,7 @@ int main (int argc, char** argv)
     {
         const int variant = (firstVariant + round) % 2;
         processor.selectDirectOutput (AtomicWritesContent::portName (variant));
-        WindowSize::sizeFile().replaceWithText (WindowSize::formatSizeText (AtomicWritesContent::windowSize (variant)));
+        WindowSize::writeSizeFile (AtomicWritesContent::windowSize (variant));
 
         RefreshJob job;
         cacheOfflinePage (services[variant], job);

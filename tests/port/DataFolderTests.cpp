@@ -26,4 +26,31 @@ TEST (DataFolder, IsInsideTheTestsOwnHome)
     EXPECT_TRUE (getDataFolder().isDirectory());
     EXPECT_EQ (DirectPort::directOutputFile(), getDataFolder().getChildFile ("direct-output.txt"));
 }
+
+// Files written by earlier versions were written with File::replaceWithText;
+// the checked writer keeps its bytes exactly, so readers see no difference.
+TEST (DataFolder, TheCheckedWriterWritesWhatReplaceWithTextWrote)
+{
+    const auto folder = getDataFolder();
+
+    for (const auto* text : { "", "CASIO USB-MIDI", "a\nb\n", "a\r\nb", "lone\rcarriage", "\n\n",
+                              "Digital Piano \xc3\xa9\xe2\x9c\xa8 MIDI 1" })
+    {
+        const auto value = juce::String::fromUTF8 (text);
+        const auto ours = folder.getChildFile ("checked.txt"), theirs = folder.getChildFile ("framework.txt");
+        ASSERT_TRUE (replaceTextFile (ours, value));
+        ASSERT_TRUE (theirs.replaceWithText (value));
+
+        juce::MemoryBlock written, expected;
+        ASSERT_TRUE (ours.loadFileAsData (written));
+        ASSERT_TRUE (theirs.loadFileAsData (expected));
+        EXPECT_EQ (written, expected) << text;
+    }
+
+    // Replacing keeps nothing of the longer old content.
+    const auto file = folder.getChildFile ("checked.txt");
+    ASSERT_TRUE (replaceTextFile (file, "a much longer first content"));
+    ASSERT_TRUE (replaceTextFile (file, "short"));
+    EXPECT_EQ (file.loadFileAsString(), "short");
+}
 } // namespace
