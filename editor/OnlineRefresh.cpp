@@ -6,36 +6,114 @@
 #include "editor/UpdateCheck.h"
 #include "processor/DataFolder.h"
 
-std::optional<juce::String> fetchText (const juce::String& address, int connectionTimeoutMs, RefreshJob& job)
+namespace
 {
-    if (job.isCancelled())
-        return std::nullopt;
+bool isRedirect (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-    // The stream is opened as URL::createInputStream would open it, but held
-    // here so the module can cancel it while it waits for the network.
-    juce::WebInputStream stream (juce::URL (address), false);
-    stream.withConnectionTimeout (connectionTimeoutMs);
-    stream.withNumRedirectsToFollow (5);
-
-    if (! job.beginDownload (stream))
-        return std::nullopt;
-
-    struct EndDownload
-    {
-        ~EndDownload() { job.endDownload(); }
-        RefreshJob& job;
-    } const endDownload { job };
-
-    if (! stream.connect (nullptr) || stream.isError())
+// The body of a 2xx answer, at most maxBytes of it.
+std::optional<juce::MemoryBlock> readBody (juce::WebInputStream& stream, size_t maxBytes, RefreshJob& job)
+{
+    if (stream.getTotalLength() > (juce::int64) maxBytes)
         return std::nullopt;
 
     juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes);
+    char buffer[16384];
+
+    for (;;)
+    {
+        const auto read = stream.read (buffer, (int) sizeof (buffer));
+
+        if (read <= 0)
+            break;
+
+        if (bytes.getSize() + (size_t) read > maxBytes)
+            return std::nullopt;
+
+        bytes.append (buffer, (size_t) read);
+    }
 
     if (stream.isError() || job.isCancelled())
         return std::nullopt;
 
-    return textFromUTF8 (bytes.getData(), bytes.getSize());
+    return bytes;
+}
+} // namespace
+
+AnswerVerdict judgeAnswer (const WebAddress& asked, const WebAddress& current, int status,
+                           const juce::String& location, int redirectsSoFar)
+{
+    if (status >= 200 && status <= 299)
+        return { AnswerVerdict::Action::keepBody, {} };
+
+    if (! isRedirect (status) || redirectsSoFar >= maximumRedirects)
+        return {};
+
+    const auto next = resolveWebAddress (current, location);
+
+    if (! next.has_value() || ! next->isSameOrigin (asked))
+        return {};
+
+    return { AnswerVerdict::Action::follow, *next };
+}
+
+std::optional<juce::String> fetchText (const ServiceConnection& service, const juce::String& path,
+                                       size_t maxBytes, RefreshJob& job)
+{
+    const auto asked = parseWebAddress (service.root + path);
+
+    if (! asked.has_value() || ! (asked->scheme == "https" || (asked->scheme == "http" && service.plainHttpAllowed)))
+        return std::nullopt;
+
+    auto address = *asked;
+
+    // Redirects are followed here, one request at a time, so that none leaves
+    // the asked origin. Each request goes to the address as parsed, which
+    // names the asked origin whatever text the redirect gave.
+    for (int redirects = 0;; ++redirects)
+    {
+        if (job.isCancelled())
+            return std::nullopt;
+
+        // Held here, not opened by URL::createInputStream, so the module can
+        // cancel it while it waits for the network.
+        juce::WebInputStream stream (juce::URL::createWithoutParsing (address.withoutFragment()), false);
+        stream.withConnectionTimeout (service.connectionTimeoutMs);
+        stream.withNumRedirectsToFollow (0);
+
+        if (! job.beginDownload (stream))
+            return std::nullopt;
+
+        struct EndDownload
+        {
+            ~EndDownload() { job.endDownload(); }
+            RefreshJob& job;
+        } const endDownload { job };
+
+        if (! stream.connect (nullptr) || stream.isError())
+            return std::nullopt;
+
+        const auto verdict = judgeAnswer (*asked, address, stream.getStatusCode(),
+                                          stream.getResponseHeaders().getValue ("Location", {}), redirects);
+
+        if (verdict.action == AnswerVerdict::Action::follow)
+        {
+            address = verdict.next;
+            continue;
+        }
+
+        if (verdict.action == AnswerVerdict::Action::giveUp)
+            return std::nullopt;
+
+        const auto body = readBody (stream, maxBytes, job);
+
+        if (! body.has_value())
+            return std::nullopt;
+
+        return textFromUTF8 (body->getData(), body->getSize());
+    }
 }
 
 bool isUsableOfflinePage (const juce::String& body)
@@ -50,7 +128,7 @@ bool isUsableScript (const juce::String& body)
 
 void cacheOfflinePage (const ServiceConnection& service, RefreshJob& job)
 {
-    const auto body = fetchText (service.root + studioPagePath(), service.connectionTimeoutMs, job);
+    const auto body = fetchText (service, studioPagePath(), DownloadLimits::appPage, job);
 
     if (body.has_value() && isUsableOfflinePage (*body))
         replaceTextFile (getDataFolder().getChildFile ("offline.html"), *body);
@@ -63,7 +141,7 @@ void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
         if (job.isCancelled())
             return;
 
-        const auto body = fetchText (service.root + path, service.connectionTimeoutMs, job);
+        const auto body = fetchText (service, path, DownloadLimits::script, job);
 
         if (body.has_value() && isUsableScript (*body))
             replaceTextFile (getDataFolder().getChildFile (offlineCacheFileName (path)), *body);
@@ -89,7 +167,11 @@ void BrelvonEditor::startOnlineRefresh()
 {
     RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
     {
-        runOnlineRefresh ({ refreshServiceRoot }, job, alive, [editor] (const juce::var& document)
+        // Plain http only for the local service that the developer setting names.
+        const ServiceConnection service { refreshServiceRoot, ServiceConnection::defaultConnectionTimeoutMs,
+                                          refreshServiceRoot != juce::String (serviceRoot) };
+
+        runOnlineRefresh (service, job, alive, [editor] (const juce::var& document)
         {
             juce::MessageManager::callAsync ([editor, document]
             {

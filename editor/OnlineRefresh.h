@@ -2,27 +2,60 @@
 
 #include "editor/AppAddress.h"
 #include "editor/RefreshJobs.h"
+#include "editor/WebAddress.h"
 
 #include <juce_core/juce_core.h>
 
 #include <optional>
 
-// Where the online refresh job fetches from: the service over https, or the
-// local service the developer setting names (refreshServiceRoot); tests point
-// it at a local server with a short time-out.
+// Where the online refresh job fetches from: the service, reached over https
+// only, or the local service the developer setting names (refreshServiceRoot),
+// where plain http is allowed too; tests point it at a local server with a
+// short time-out.
 struct ServiceConnection
 {
     static constexpr int defaultConnectionTimeoutMs = 8000;
 
     juce::String root { serviceRoot };
     int connectionTimeoutMs = defaultConnectionTimeoutMs;
+    bool plainHttpAllowed = false;
 };
 
-// A plain GET with the job's connection time-out and up to 5 redirects. The
-// HTTP status is not consulted: whatever body arrives is judged by its content.
-// Nothing when no connection is made, the body cannot be read completely, or
-// the job is cancelled.
-std::optional<juce::String> fetchText (const juce::String& address, int connectionTimeoutMs, RefreshJob& job);
+// The most each download may bring, in bytes; reading stops past it.
+namespace DownloadLimits
+{
+    constexpr size_t appPage = 4 * 1024 * 1024;
+    constexpr size_t script = 2 * 1024 * 1024;
+    constexpr size_t versionDocument = 64 * 1024;
+}
+
+// What the refresh job does with one answer, to a request for `current`
+// while it fetches `asked`: keeps the body of a 2xx answer, follows a
+// redirect (301, 302, 303, 307, 308) whose "Location" names an address of the
+// asked origin, up to 5 of them, or gives up.
+struct AnswerVerdict
+{
+    enum class Action { keepBody, follow, giveUp };
+
+    Action action = Action::giveUp;
+    WebAddress next; // where to follow
+};
+
+constexpr int maximumRedirects = 5;
+
+AnswerVerdict judgeAnswer (const WebAddress& asked, const WebAddress& current, int status,
+                           const juce::String& location, int redirectsSoFar);
+
+// A plain GET of the service root followed by the path, with the job's
+// connection time-out. Everything it keeps ends up served with the native
+// bridge, so a body counts only when it is the 2xx answer of the asked
+// address's own origin (scheme, host and port): redirects within that origin
+// are followed, up to 5, and one to any other origin ends the fetch before it
+// is followed. Nothing either when the root is not https (or plain http where
+// the connection allows it), the body is longer than maxBytes, no connection
+// is made, the body cannot be read completely, or the job is cancelled.
+std::optional<juce::String> fetchText (const ServiceConnection& service, const juce::String& path,
+                                       size_t maxBytes, RefreshJob& job);
 
 // Content tests that keep error pages and short replies out of the cache.
 bool isUsableOfflinePage (const juce::String& body);

@@ -36,7 +36,7 @@ bool isNewerThanPluginVersion (const juce::String& latest)
 void checkForUpdate (const ServiceConnection& service, RefreshJob& job,
                      const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post)
 {
-    const auto body = fetchText (service.root + "/plugin/version.json", service.connectionTimeoutMs, job);
+    const auto body = fetchText (service, "/plugin/version.json", DownloadLimits::versionDocument, job);
 
     if (! body.has_value())
         return;

@@ -71,6 +71,7 @@ protected:
             const juce::String prefix (variant == 0 ? "/a" : "/b");
             services[variant].root = server.root() + prefix;
             services[variant].connectionTimeoutMs = 2000;
+            services[variant].plainHttpAllowed = true;
             server.set (prefix + "/studio/plugin/app/", { 200, AtomicWritesContent::appPage (variant) });
 
             for (const auto& path : cachedScriptPaths())

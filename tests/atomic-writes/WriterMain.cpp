@@ -49,6 +49,7 @@ int main (int argc, char** argv)
     {
         const juce::String prefix (variant == 0 ? "/a" : "/b");
         services[variant].root = server.root() + prefix;
+        services[variant].plainHttpAllowed = true;
         server.set (prefix + "/studio/plugin/app/", { 200, AtomicWritesContent::appPage (variant) });
 
         for (const auto& path : cachedScriptPaths())

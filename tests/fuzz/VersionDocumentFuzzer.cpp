@@ -1,29 +1,27 @@
 // The version document comes from the network. Whatever its body, the update
 // check announces exactly when it is a JSON object whose "latest" names a
 // higher version than the plug-in's, hands over the whole document, and
-// posts nothing once the editor is gone. The body is served from a file://
-// root, so the check runs its whole way: fetch, parse, compare, post.
+// posts nothing once the editor is gone. The body is served by a local HTTP
+// server, so the check runs its whole way: fetch, parse, compare, post.
 #include "FuzzSupport.h"
 #include "editor/UpdateCheck.h"
+#include "tests/support/LocalHttpServer.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const auto serviceFolder = []
-    {
-        const auto folder = Fuzz::freshHome().getChildFile ("service");
-        folder.getChildFile ("plugin").createDirectory();
-        return folder;
-    }();
-
-    const auto documentFile = serviceFolder.getChildFile ("plugin/version.json");
-    Fuzz::require (documentFile.replaceWithData (data, size), "the document can be written");
+    static LocalHttpServer server;
+    LocalHttpServer::Reply reply;
+    reply.bodyBytes.assign (reinterpret_cast<const char*> (data), size);
+    server.set ("/plugin/version.json", reply);
 
     ServiceConnection service;
-    service.root = juce::URL (serviceFolder).toString (false);
+    service.root = server.root();
     service.connectionTimeoutMs = 1000;
+    service.plainHttpAllowed = true;
 
     // A body that is not strict UTF-8 is no document, as the update check reads it.
-    const auto body = Fuzz::isStrictUtf8 (data, size) ? documentFile.loadFileAsString() : juce::String();
+    const auto body = Fuzz::isStrictUtf8 (data, size) && size <= DownloadLimits::versionDocument
+                          ? juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size) : juce::String();
     const auto parsed = juce::JSON::parse (body);
     const auto latest = parsed.getProperty ("latest", "").toString();
     const bool newer = latest.isNotEmpty() && versionToNumber (pluginVersion) < versionToNumber (latest);

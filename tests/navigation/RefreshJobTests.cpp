@@ -50,7 +50,7 @@ protected:
             cacheFile (offlineCacheFileName (path)).deleteFile();
     }
 
-    ServiceConnection service (int timeoutMs = 2000) const { return { server.root(), timeoutMs }; }
+    ServiceConnection service (int timeoutMs = 2000) const { return { server.root(), timeoutMs, true }; }
 
     void runJob()
     {
@@ -79,8 +79,7 @@ TEST_F (RefreshJobAgainstLocalServer, GoodBodiesAreCachedWithWindowsLineEnds)
     for (const auto& path : cachedScriptPaths())
         server.set (path, { 200, scriptOfLength (201) + "// " + path });
 
-    // The status is not consulted: a usable body counts whatever the status.
-    server.set ("/studio/plugin/connect.js", { 500, scriptOfLength (400) });
+    server.set ("/studio/plugin/connect.js", { 200, scriptOfLength (400) });
     server.set ("/plugin/version.json", { 200, R"({"latest":"0.4.0","url":"https://brelvon.studio/get","notes":["x"]})" });
 
     runJob();
@@ -150,6 +149,197 @@ TEST_F (RefreshJobAgainstLocalServer, ContentTestsCountCharactersNotBytes)
 
     EXPECT_EQ (cacheFile ("offline.html").loadFileAsString(), page.replace ("\n", "\r\n"));
     EXPECT_FALSE (cacheFile (offlineCacheFileName ("/studio/bv-theme.js")).exists());
+}
+
+LocalHttpServer::Reply redirectTo (const juce::String& location)
+{
+    LocalHttpServer::Reply reply { 302 };
+    reply.headers = "Location: " + location + "\r\n";
+    return reply;
+}
+
+// Only a 2xx answer counts: an error page with a usable body (a 503 page, a
+// 404 JSON body) must not replace a good cached copy, which would then run
+// with the native bridge.
+class AnswerStatus : public RefreshJobAgainstLocalServer, public testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P (AnswerStatus, OnlyA2xxBodyIsKept)
+{
+    const auto [status, kept] = GetParam();
+    ASSERT_TRUE (cacheFile ("offline.html").replaceWithText ("older page"));
+    ASSERT_TRUE (cacheFile (offlineCacheFileName ("/studio/bv-theme.js")).replaceWithText ("older script"));
+
+    server.set ("/studio/plugin/app/", { status, appPageOfLength (2000) });
+    server.set ("/studio/bv-theme.js", { status, scriptOfLength (400) });
+    server.set ("/plugin/version.json", { status, R"({"latest":"9.0"})" });
+    runJob();
+
+    EXPECT_EQ (cacheFile ("offline.html").loadFileAsString() != "older page", kept);
+    EXPECT_EQ (scriptCacheText ("/studio/bv-theme.js") != "older script", kept);
+    EXPECT_EQ (posted.size(), kept ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Statuses, AnswerStatus, testing::Values (
+    std::pair { 200, true }, std::pair { 203, true }, std::pair { 299, true },
+    std::pair { 300, false }, std::pair { 304, false }, std::pair { 404, false },
+    std::pair { 410, false }, std::pair { 500, false }, std::pair { 503, false }));
+
+// Where a redirect may lead: only within the asked origin, and never further
+// than 5 steps. "@OTHER" in a case stands for the port of a second server on
+// 127.0.0.1, which must never be asked for anything.
+struct RedirectCase
+{
+    const char* location;
+    bool kept;
+};
+
+void PrintTo (const RedirectCase& c, std::ostream* os) { *os << c.location; }
+
+class RedirectTarget : public RefreshJobAgainstLocalServer, public testing::WithParamInterface<RedirectCase>
+{
+protected:
+    juce::String withPorts (juce::String text) const
+    {
+        return text.replace ("OWN", juce::String (portOf (server))).replace ("OTHER", juce::String (portOf (other)));
+    }
+
+    static int portOf (const LocalHttpServer& s) { return s.root().fromLastOccurrenceOf (":", false, false).getIntValue(); }
+
+    LocalHttpServer other;
+};
+
+TEST_P (RedirectTarget, IsFollowedOnlyWithinTheAskedOrigin)
+{
+    const auto script = scriptOfLength (400);
+
+    for (auto* path : { "/studio/bv-theme.js", "/moved/theme.js", "/studio/theme.js", "/studio/bv-theme.js?v=2" })
+        other.set (path, { 200, "foreign " + script });
+
+    server.set ("/studio/bv-theme.js", redirectTo (withPorts (GetParam().location)));
+    server.set ("/moved/theme.js", { 200, script });
+    server.set ("/studio/theme.js", { 200, script });
+    server.set ("/studio/bv-theme.js?v=2", { 200, script });
+
+    RefreshJob job;
+    const auto body = fetchText (service(), "/studio/bv-theme.js", DownloadLimits::script, job);
+
+    EXPECT_EQ (body.has_value(), GetParam().kept);
+    EXPECT_EQ (body.value_or (script), script);
+    EXPECT_TRUE (other.requestedPaths().isEmpty()) << other.requestedPaths().joinIntoString (", ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Locations, RedirectTarget, testing::Values (
+    RedirectCase { "/moved/theme.js", true },
+    RedirectCase { "theme.js", true },
+    RedirectCase { "../moved/theme.js", true },
+    RedirectCase { "?v=2", true },
+    RedirectCase { "http://127.0.0.1:OWN/moved/theme.js", true },
+    RedirectCase { "HTTP://127.0.0.1:OWN/moved/theme.js", true },
+    RedirectCase { "http://127.0.0.1:OTHER/moved/theme.js", false },
+    RedirectCase { "//127.0.0.1:OTHER/moved/theme.js", false },
+    RedirectCase { "/\\127.0.0.1:OTHER/moved/theme.js", false },
+    RedirectCase { "http://127.0.0.1:OWN@127.0.0.1:OTHER/moved/theme.js", false },
+    RedirectCase { "http://127.0.0.1:OTHER\\@127.0.0.1:OWN/moved/theme.js", false },
+    RedirectCase { "http://localhost:OWN/moved/theme.js", false },
+    RedirectCase { "https://127.0.0.1:OWN/moved/theme.js", false },
+    RedirectCase { "ftp://127.0.0.1:OWN/moved/theme.js", false },
+    RedirectCase { "", false }));
+
+TEST_F (RefreshJobAgainstLocalServer, RedirectsEndAfterFiveSteps)
+{
+    for (int step = 0; step < 6; ++step)
+        server.set ("/step" + juce::String (step), redirectTo ("/step" + juce::String (step + 1)));
+
+    server.set ("/step5", { 200, scriptOfLength (400) });
+    server.set ("/step6", { 200, scriptOfLength (400) });
+
+    RefreshJob job;
+    EXPECT_TRUE (fetchText (service(), "/step0", DownloadLimits::script, job).has_value());
+    EXPECT_FALSE (fetchText (service(), "/step0x", DownloadLimits::script, job).has_value());
+
+    server.set ("/step5", redirectTo ("/step6"));
+    EXPECT_FALSE (fetchText (service(), "/step0", DownloadLimits::script, job).has_value());
+}
+
+// The built-in service is reached over https only: a plain http root asks for
+// nothing unless the connection allows it (a developer's local service).
+TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheConnectionAllowsIt)
+{
+    server.set ("/studio/plugin/app/", { 200, appPageOfLength (2000) });
+    auto plain = service();
+    plain.plainHttpAllowed = false;
+
+    RefreshJob job;
+    cacheOfflinePage (plain, job);
+    EXPECT_FALSE (cacheFile ("offline.html").exists());
+    EXPECT_TRUE (server.requestedPaths().isEmpty());
+
+    cacheOfflinePage (service(), job);
+    EXPECT_TRUE (cacheFile ("offline.html").exists());
+}
+
+// Each kind of download has its limit; a longer body is not kept, also when
+// the server gives no length and never stops sending.
+struct LimitCase
+{
+    const char* path;
+    size_t limit;
+};
+
+void PrintTo (const LimitCase& c, std::ostream* os) { *os << c.path; }
+
+class BodyLimit : public RefreshJobAgainstLocalServer, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P (BodyLimit, LongerBodiesAreNotKept)
+{
+    const auto [path, limit] = GetParam();
+    const juce::String text (path);
+    const auto isPage = text.endsWith ("/"), isDocument = text.endsWith (".json");
+
+    // A usable body of exactly `limit` bytes, or one byte more.
+    const auto bodyOf = [&] (size_t bytes)
+    {
+        if (isDocument)
+            return R"({"latest":"9.0","pad":")" + juce::String::repeatedString ("x", (int) bytes - 25) + R"("})";
+        if (isPage)
+            return appPageOfLength ((int) bytes);
+        return scriptOfLength ((int) bytes);
+    };
+
+    ASSERT_EQ (bodyOf (limit).getNumBytesAsUTF8(), limit);
+
+    for (const auto& [bytes, endless, kept] : { std::tuple { limit, false, true }, std::tuple { limit + 1, false, false },
+                                                std::tuple { (size_t) 1000, true, false } })
+    {
+        SCOPED_TRACE (juce::String (bytes) + (endless ? " bytes sent without end" : " bytes"));
+        LocalHttpServer::Reply reply { 200, bodyOf (bytes) };
+        reply.endless = endless;
+        server.set (path, reply);
+        RefreshJob job;
+        const auto body = fetchText (service(), path, limit, job);
+        EXPECT_EQ (body.has_value(), kept);
+        EXPECT_EQ (body.has_value() ? body->getNumBytesAsUTF8() : bytes, bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Downloads, BodyLimit, testing::Values (
+    LimitCase { "/studio/plugin/app/", DownloadLimits::appPage },
+    LimitCase { "/studio/bv-theme.js", DownloadLimits::script },
+    LimitCase { "/plugin/version.json", DownloadLimits::versionDocument }));
+
+// The steps use those limits.
+TEST_F (RefreshJobAgainstLocalServer, EachStepUsesItsOwnLimit)
+{
+    server.set ("/studio/plugin/app/", { 200, appPageOfLength ((int) DownloadLimits::appPage + 1) });
+    server.set ("/studio/bv-theme.js", { 200, scriptOfLength ((int) DownloadLimits::script + 1) });
+    server.set ("/studio/bv-menu-tiles.js", { 200, scriptOfLength ((int) DownloadLimits::script) });
+    server.set ("/plugin/version.json", { 200, R"({"latest":"9.0","pad":")" + juce::String::repeatedString ("x", 70000) + "\"}" });
+    runJob();
+
+    EXPECT_FALSE (cacheFile ("offline.html").exists());
+    EXPECT_FALSE (cacheFile (offlineCacheFileName ("/studio/bv-theme.js")).exists());
+    EXPECT_TRUE (cacheFile (offlineCacheFileName ("/studio/bv-menu-tiles.js")).exists());
+    EXPECT_TRUE (posted.empty());
 }
 
 struct DocumentCase

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/socket.h>
+
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,8 +12,10 @@
 #include <vector>
 
 // A small HTTP server on 127.0.0.1 for tests that download. Each path answers
-// with a fixed status and body, optionally after a delay, or accepts the
-// connection and never answers. Unknown paths get a short 404 page.
+// with a fixed status, content type, further header lines and body,
+// optionally after a delay; or
+// accepts the connection and never answers; or sends its body over and over
+// without a length until the client goes. Unknown paths get a short 404 page.
 class LocalHttpServer
 {
 public:
@@ -21,6 +26,9 @@ public:
         int delayMs = 0;
         bool neverAnswer = false;
         juce::String contentType = "text/plain; charset=utf-8";
+        juce::String headers {}; // extra header lines, each ending in CR LF
+        bool endless = false;
+        std::string bodyBytes {}; // sent instead of the body when not empty: any bytes at all
     };
 
     // Port 0 takes a free one.
@@ -36,8 +44,8 @@ public:
         listener.close();
         acceptThread.join();
 
-        for (auto& t : answerThreads)
-            t.join();
+        std::unique_lock<std::mutex> lock (answering);
+        answerEnded.wait (lock, [this] { return answers == 0; });
     }
 
     juce::String root() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
@@ -54,6 +62,12 @@ public:
         return requested;
     }
 
+    void forgetRequestedPaths()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        requested.clear();
+    }
+
 private:
     void acceptConnections()
     {
@@ -64,8 +78,21 @@ private:
             if (connection == nullptr)
                 break;
 
+            // Each answer runs on a thread of its own that is gone once it has
+            // answered, so a long run (a fuzz target's) keeps no threads behind.
             std::shared_ptr<juce::StreamingSocket> shared (connection.release());
-            answerThreads.emplace_back ([this, shared] { answer (*shared); });
+            {
+                const std::lock_guard<std::mutex> lock (answering);
+                ++answers;
+            }
+
+            std::thread ([this, shared]
+            {
+                answer (*shared);
+                const std::lock_guard<std::mutex> lock (answering);
+                --answers;
+                answerEnded.notify_all();
+            }).detach();
         }
     }
 
@@ -94,12 +121,38 @@ private:
                 return;
         }
 
-        const auto body = reply.body.toStdString();
+        const auto body = reply.bodyBytes.empty() ? reply.body.toStdString() : reply.bodyBytes;
+        const auto length = reply.endless ? juce::String() : "Content-Length: " + juce::String ((int) body.size()) + "\r\n";
         const auto head = "HTTP/1.1 " + juce::String (reply.status) + " Test\r\nContent-Type: " + reply.contentType + "\r\n"
-                        + "Content-Length: " + juce::String ((int) body.size()) + "\r\nConnection: close\r\n\r\n";
+                        + length + reply.headers + "Connection: close\r\n\r\n";
         const auto headText = head.toStdString();
-        socket.write (headText.data(), (int) headText.size());
-        socket.write (body.data(), (int) body.size());
+
+        if (! send (socket, headText))
+            return;
+
+        do
+        {
+            if (! send (socket, body))
+                return;
+        }
+        while (reply.endless && ! body.empty() && ! stopping);
+    }
+
+    // A client may go before the whole reply is out (a body it refuses):
+    // that must not raise SIGPIPE in the test.
+    static bool send (juce::StreamingSocket& socket, const std::string& bytes)
+    {
+        for (size_t sent = 0; sent < bytes.size();)
+        {
+            const auto n = ::send (socket.getRawSocketHandle(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+
+            if (n <= 0)
+                return false;
+
+            sent += (size_t) n;
+        }
+
+        return true;
     }
 
     static juce::String readRequestPath (juce::StreamingSocket& socket)
@@ -122,7 +175,9 @@ private:
 
     juce::StreamingSocket listener;
     std::thread acceptThread;
-    std::vector<std::thread> answerThreads;
+    std::mutex answering;
+    std::condition_variable answerEnded;
+    int answers = 0;
     std::atomic<bool> stopping { false };
 
     mutable std::mutex mutex;
