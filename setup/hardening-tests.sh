@@ -16,7 +16,7 @@ smoke_seconds=${BRELVON_FUZZ_SMOKE_SECONDS:-10}
 # they stay out; everything else that runs without a display is here.
 unit_tests=(brelvon_processor_tests brelvon_queue_tests brelvon_groove_tests brelvon_port_tests
             brelvon_port_switching_tests brelvon_port_return_tests brelvon_editor_tests brelvon_navigation_tests
-            brelvon_stress_tests)
+            brelvon_stress_tests brelvon_deep_json_tests)
 . "$here/setup/fuzz-targets.sh"
 
 start=$(date +%s)

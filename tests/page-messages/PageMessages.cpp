@@ -1,0 +1,170 @@
+// A page's native calls arrive as JSON text that JUCE parses before any
+// native function sees them. A page (or anything that gets to run in it) may
+// post such texts itself: nested 100,000 deep, which would overflow the
+// message thread's stack, or many megabytes long. Those are dropped and the
+// host goes on; the deepest and largest a page's call may be still arrive,
+// and a tone that deep is written into the project and loads back.
+//
+// brelvon_page_messages_e2e --port N   (the port of "BRELVON_URL")
+
+#include "TestServer.h"
+
+#include "processor/BrelvonProcessor.h"
+#include "tests/support/EditorHarness.h"
+#include "tests/support/NoMidiPorts.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+namespace
+{
+using namespace editor_harness;
+
+class PageMessages : private juce::Thread
+{
+public:
+    explicit PageMessages (int port)
+        : juce::Thread ("page messages driver"), server (juce::File (BRELVON_PAGE_MESSAGES_FOLDER), port)
+    {
+        startThread();
+    }
+
+    ~PageMessages() override { stopThread (60000); }
+
+private:
+    void run() override
+    {
+        if (checks.expect (server.start(), "the test server listens"))
+        {
+            onMessageThread ([this]
+            {
+                processor = std::make_unique<BrelvonProcessor> (std::make_unique<NoMidiPorts>());
+                editor.reset (processor->createEditor());
+                window = showInWindow (*editor, "Brelvon page messages", juce::Point<int> { 20, 20 });
+                browser = findWebBrowser (*editor);
+            });
+
+            if (waitForPage())
+                runScenario();
+
+            onMessageThread ([this]
+            {
+                browser = nullptr;
+                window.reset();
+                editor.reset();
+                processor.reset();
+            });
+        }
+
+        server.stop();
+        checks.finish();
+    }
+
+    bool waitForPage()
+    {
+        for (int attempt = 0; attempt < 150; ++attempt)
+        {
+            if (const auto ready = evaluate (browser, "typeof window.BrelvonHost === 'object' && typeof window.pageMessages === 'object'"))
+                if (static_cast<bool> (*ready))
+                    return true;
+
+            juce::Thread::sleep (200);
+        }
+
+        return checks.expect (false, "the page loads with the bridge");
+    }
+
+    // Posts the script's message, then an ordinary call that saves `marker`;
+    // messages are handled in order, so once the marker is stored the first
+    // message has been dealt with (or dropped), and the host is still there.
+    bool postThenMark (const juce::String& script, const juce::String& marker)
+    {
+        evaluate (browser, script + "; window.BrelvonHost.saveState('" + marker + "'); true");
+
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            juce::String ui;
+            onMessageThread ([&] { ui = processor->getUiState(); });
+
+            if (ui == marker)
+                return true;
+
+            juce::Thread::sleep (50);
+        }
+
+        return checks.expect (false, "the host answers a call after the message: " + marker);
+    }
+
+    juce::String toneName()
+    {
+        juce::String name;
+        onMessageThread ([&] { name = processor->getTone().getProperty ("name", {}).toString(); });
+        return name;
+    }
+
+    juce::String uiState()
+    {
+        juce::String ui;
+        onMessageThread ([&] { ui = processor->getUiState(); });
+        return ui;
+    }
+
+    void runScenario()
+    {
+        postThenMark ("window.BrelvonHost.rememberTone({ name: 'first', pc: 1 })", "m1");
+        checks.equal (toneName(), "first", "an ordinary tone call arrives");
+
+        // 100,000 levels: arrays as the tone, objects in the tone, and as the page's state.
+        postThenMark ("pageMessages.invoke('bvRememberTone', pageMessages.arrays(100000))", "m2");
+        checks.equal (toneName(), "first", "a call nested 100,000 deep in arrays is dropped");
+
+        postThenMark ("pageMessages.invoke('bvRememberTone', '[{\"name\":\"deep\",\"x\":' + pageMessages.objects(100000) + '}]')", "m3");
+        checks.equal (toneName(), "first", "a tone nested 100,000 deep in objects is dropped");
+
+        postThenMark ("pageMessages.invoke('bvSaveState', '[' + pageMessages.arrays(50000) + ']'); "
+                      "pageMessages.invoke('bvSelectTone', '[' + '[{\"a\":'.repeat(50000) + '0' + '}]'.repeat(50000) + ']')", "m4");
+        checks.equal (toneName(), "first", "a state and a tone nested deep in arrays and objects are dropped");
+
+        // The message wraps the tone in three levels: a tone 61 deep makes 64 in all.
+        postThenMark ("pageMessages.invoke('bvRememberTone', '[{\"name\":\"deepest\",\"x\":' + pageMessages.objects(60) + '}]')", "m5");
+        checks.equal (toneName(), "deepest", "a tone 61 levels deep, 64 with its message, is stored");
+
+        postThenMark ("pageMessages.invoke('bvRememberTone', '[{\"name\":\"too deep\",\"x\":' + pageMessages.objects(61) + '}]')", "m6");
+        checks.equal (toneName(), "deepest", "a tone 62 levels deep, 65 with its message, is dropped");
+
+        juce::MemoryBlock state;
+        onMessageThread ([&] { processor->getStateInformation (state); });
+        BrelvonProcessor reloaded (std::make_unique<NoMidiPorts>());
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        checks.equal (reloaded.getTone().getProperty ("name", {}).toString(), "deepest",
+                      "the project holding that tone loads back with it");
+
+        // The message's size: a call of 3 MB arrives, one of 4 MB does not.
+        postThenMark ("window.BrelvonHost.rememberTone({ name: 'big', pad: 'p'.repeat(3 * 1024 * 1024) })", "m8");
+        checks.equal (toneName(), "big", "a call of 3 MB arrives");
+
+        postThenMark ("window.BrelvonHost.rememberTone({ name: 'too big', pad: 'p'.repeat(4 * 1024 * 1024) })", "m9");
+        checks.equal (toneName(), "big", "a call of more than 4 MB is dropped");
+
+        evaluate (browser, "window.BrelvonHost.saveState('s'.repeat(4 * 1024 * 1024)); window.BrelvonHost.rememberTone({ name: 'after' }); true");
+        for (int attempt = 0; attempt < 200 && toneName() != "after"; ++attempt)
+            juce::Thread::sleep (50);
+        checks.equal (uiState(), "m9", "a state string of 4 MB is dropped, the call after it arrives");
+    }
+
+    TestServer server;
+    Checks checks;
+    std::unique_ptr<BrelvonProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::WebBrowserComponent* browser = nullptr;
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return runApplication (argc, argv, "Brelvon page messages", [] (const juce::StringArray& args)
+    {
+        const auto at = args.indexOf ("--port");
+        return std::make_shared<PageMessages> (at >= 0 ? args[at + 1].getIntValue() : 0);
+    });
+}
