@@ -9,4 +9,7 @@ fuzz_targets=(
   brelvon_fuzz_direct_output
   brelvon_fuzz_version_text
   brelvon_fuzz_version_document
+  brelvon_fuzz_deep_json
+  brelvon_fuzz_download_acceptance
+  brelvon_fuzz_download_chain
 )
