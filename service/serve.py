@@ -2,18 +2,25 @@
 """The Brelvon studio service for this machine: serves the web application,
 its four scripts and the version document on 127.0.0.1.
 
-    serve.py [--port N] [--latest VERSION] [--log FILE] [--root DIR]
+    serve.py [--port N] [--latest VERSION] [--log FILE] [--root DIR] [--timeout SECONDS]
 
 Port 0 (the default) takes a free port. The first line on standard output is
 "listening on http://127.0.0.1:PORT", so a caller can wait for it. The studio's
 files are the ones studio-files.txt lists, read from the studio root DIR: by
 default the one the build makes (service/studio/build.py), studio-root in the
 build folder (BRELVON_BUILD_DIR, else build/ of the clone).
+
+It answers only requests addressed to 127.0.0.1 or localhost with its own
+port (a web page on another name that resolves here, DNS rebinding, gets
+nothing), and gives each connection a time limit (--timeout, default 10 s)
+and its request at most 16 KB, so slow or oversized clients hold no thread.
 """
 import argparse
+import io
 import json
 import os
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
@@ -21,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STUDIO_FILES = os.path.join(HERE, "studio-files.txt")
 DEFAULT_ROOT = os.path.join(os.environ.get("BRELVON_BUILD_DIR") or os.path.join(os.path.dirname(HERE), "build"), "studio-root")
 VERSION_PATH = "/plugin/version.json"
+MAX_REQUEST_BYTES = 16 * 1024
 
 
 def studio_routes(list_file):
@@ -50,9 +58,59 @@ def version_document(latest):
     return json.dumps(document).encode("utf-8")
 
 
-def make_handler(latest, log, root):
+def make_handler(latest, log, root, connection_seconds=10.0):
     class Handler(BaseHTTPRequestHandler):
         server_version = "BrelvonStudio/1"
+
+        def handle(self):
+            # One request per connection, its head read here within the
+            # connection's time and size limits before the usual parsing.
+            self.deadline = time.monotonic() + connection_seconds
+            head = self.read_head()
+            if head is None:
+                return
+            if len(head) > MAX_REQUEST_BYTES:
+                self.within_deadline()
+                self.connection.sendall(b"HTTP/1.0 431 Request Header Fields Too Large\r\n"
+                                        b"Content-Length: 0\r\nConnection: close\r\n\r\n")
+                return
+            self.rfile = io.BytesIO(head)
+            self.within_deadline()
+            self.handle_one_request()
+
+        def read_head(self):
+            """The request line and headers; longer than the limit when the
+            client sends more; None when it is too slow or goes away."""
+            head = b""
+            while b"\r\n\r\n" not in head and b"\n\n" not in head:
+                if len(head) > MAX_REQUEST_BYTES:
+                    return head
+                if not self.within_deadline():
+                    return None
+                try:
+                    chunk = self.connection.recv(4096)
+                except OSError:
+                    return None
+                if not chunk:
+                    return None
+                head += chunk
+            return head
+
+        def within_deadline(self):
+            remaining = self.deadline - time.monotonic()
+            if remaining <= 0:
+                return False
+            # Every later read and write (sendall included) ends by the deadline.
+            self.connection.settimeout(remaining)
+            return True
+
+        def is_addressed_here(self):
+            hosts = self.headers.get_all("Host") or []
+            port = self.server.server_address[1]
+            names = ["127.0.0.1:%d" % port, "localhost:%d" % port]
+            if port == 80:
+                names += ["127.0.0.1", "localhost"]
+            return len(hosts) == 1 and hosts[0].strip().lower() in names
 
         def do_GET(self):
             self.answer(send_body=True)
@@ -61,6 +119,9 @@ def make_handler(latest, log, root):
             self.answer(send_body=False)
 
         def answer(self, send_body):
+            if not self.is_addressed_here():
+                self.reply(421, "text/plain; charset=utf-8", b"only for 127.0.0.1 and localhost\n", send_body)
+                return
             path = urlsplit(self.path).path
             if path == VERSION_PATH:
                 self.reply(200, "application/json", version_document(latest), send_body)
@@ -99,13 +160,14 @@ def main():
     parser.add_argument("--latest", default="", help="announce this version in /plugin/version.json")
     parser.add_argument("--log", default="", help="append one line per request to this file")
     parser.add_argument("--root", default=DEFAULT_ROOT, help="the studio root holding the listed files (default: %(default)s)")
+    parser.add_argument("--timeout", type=float, default=10.0, help="seconds each connection may take in all")
     args = parser.parse_args()
     missing = [name for name, _ in ROUTES.values() if not os.path.isfile(os.path.join(args.root, name))]
     if missing:
         parser.error("no studio in %s (%s missing): build it first (./brelvon build) or give --root" % (args.root, missing[0]))
 
     log = open(args.log, "a", encoding="utf-8") if args.log else None
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log, args.root))
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log, args.root, args.timeout))
     print("listening on http://127.0.0.1:%d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()
