@@ -21,6 +21,23 @@ namespace AtomicWritesContent
              + juce::String::repeatedString ("<div>offline page content</div>\n", 20000) + "</body></html>";
     }
 
+    // As the product's writer (like replaceWithText) writes a text: every line
+    // feed as CR LF (the texts here have no CR of their own).
+    inline juce::String asWritten (const juce::String& text)
+    {
+        std::string written;
+
+        for (auto c : text.toStdString())
+        {
+            if (c == '\n')
+                written += '\r';
+
+            written += c;
+        }
+
+        return juce::String (written);
+    }
+
     inline juce::String script (int variant, const juce::String& path)
     {
         return "// " + path + " variant " + juce::String (variant) + "\n"

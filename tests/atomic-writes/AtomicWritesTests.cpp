@@ -25,18 +25,7 @@ struct WrittenFile
     juce::StringArray completeVersions;
 };
 
-// The product's writer, like replaceWithText, writes every line feed as CR LF.
-juce::String asWritten (const juce::String& text)
-{
-    std::string written;
-    for (auto c : text.toStdString())
-    {
-        if (c == '\n')
-            written += '\r';
-        written += c;
-    }
-    return juce::String (written);
-}
+using AtomicWritesContent::asWritten;
 
 std::vector<WrittenFile> writtenFiles()
 {

@@ -38,22 +38,7 @@ struct WrittenFile
     std::function<std::vector<std::pair<juce::String, juce::String>> (int variant)> expected;
 };
 
-// replaceWithText's format, which the product's writer keeps: line feeds as
-// CR LF (the texts here have no CR of their own).
-juce::String asWritten (const juce::String& text)
-{
-    std::string written;
-
-    for (auto c : text.toStdString())
-    {
-        if (c == '\n')
-            written += '\r';
-
-        written += c;
-    }
-
-    return juce::String (written);
-}
+using AtomicWritesContent::asWritten;
 
 class FilesOnAFullDisk : public testing::TestWithParam<std::tuple<Failure, Room>>
 {

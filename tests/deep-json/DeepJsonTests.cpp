@@ -7,6 +7,7 @@
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/NoMidiPorts.h"
+#include "tests/support/SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@ constexpr size_t smallStackBytes = 256 * 1024;
 
 void onSmallStack (std::function<void()> work)
 {
-    struct SmallStackThread final : juce::Thread
-    {
-        explicit SmallStackThread (std::function<void()> w) : juce::Thread ("small stack", smallStackBytes), work (std::move (w)) {}
-        void run() override { work(); }
-        std::function<void()> work;
-    };
-
-    SmallStackThread thread (std::move (work));
-    ASSERT_TRUE (thread.startThread());
-    thread.waitForThreadToExit (-1);
+    ASSERT_TRUE (runOnSmallStack (smallStackBytes, std::move (work)));
 }
 
 // Values nested `levels` deep: arrays, objects, or both in turn.

@@ -176,11 +176,9 @@ inline bool endsInANumber (const std::string& host)
     return false;
 }
 
-inline BrowserReading readAsBrowser (const std::string& raw)
+// Leading and trailing C0 controls and spaces go, then every tab and line break.
+inline std::string asBrowserInput (const std::string& raw)
 {
-    BrowserReading reading;
-
-    // Leading and trailing C0 controls and spaces go, then every tab and line break.
     size_t begin = 0, end = raw.size();
     while (begin < end && (unsigned char) raw[begin] <= 0x20) ++begin;
     while (end > begin && (unsigned char) raw[end - 1] <= 0x20) --end;
@@ -188,7 +186,14 @@ inline BrowserReading readAsBrowser (const std::string& raw)
     for (size_t i = begin; i < end; ++i)
         if (raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r')
             input += raw[i];
+    return input;
+}
 
+inline BrowserReading readAsBrowser (const std::string& raw)
+{
+    BrowserReading reading;
+
+    const auto input = asBrowserInput (raw);
     size_t i = 0;
     if (input.empty() || ! isAsciiAlpha ((unsigned char) input[0]))
         return reading;

@@ -9,8 +9,8 @@
 #include "FuzzSupport.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/NoMidiPorts.h"
+#include "tests/support/SmallStack.h"
 
-#include <functional>
 #include <string>
 
 namespace
@@ -60,19 +60,6 @@ int depthOf (const juce::var& value)
     return deepest + 1;
 }
 
-void onSmallStack (std::function<void()> work)
-{
-    struct SmallStackThread final : juce::Thread
-    {
-        explicit SmallStackThread (std::function<void()> w) : juce::Thread ("small stack", 256 * 1024), work (std::move (w)) {}
-        void run() override { work(); }
-        std::function<void()> work;
-    };
-
-    SmallStackThread thread (std::move (work));
-    Fuzz::require (thread.startThread(), "a thread with a small stack starts");
-    thread.waitForThreadToExit (-1);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -89,12 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::var document, value;
     bool documentParsed = false;
 
-    onSmallStack ([&]
+    const bool ran = runOnSmallStack (256 * 1024, [&]
     {
         documentParsed = juce::JSON::parse (text, document).wasOk();
         value = juce::JSON::fromString (text);
         processor.setStateInformation (bytes.data(), (int) bytes.size());
     });
+    Fuzz::require (ran, "a thread with a small stack starts");
 
     Fuzz::require (depthOf (document) <= maximumNesting && depthOf (value) <= maximumNesting,
                    "nothing parses deeper than the limit", detail);

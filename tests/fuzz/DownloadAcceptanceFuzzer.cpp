@@ -41,14 +41,7 @@ std::optional<Origin> originOf (const BrowserReading& reading)
 // keeps the base's origin.
 std::optional<Origin> originOfReference (const BrowserReading& base, const std::string& raw)
 {
-    size_t begin = 0, end = raw.size();
-    while (begin < end && (unsigned char) raw[begin] <= 0x20) ++begin;
-    while (end > begin && (unsigned char) raw[end - 1] <= 0x20) --end;
-    std::string reference;
-    for (size_t i = begin; i < end; ++i)
-        if (raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r')
-            reference += raw[i];
-
+    const auto reference = asBrowserInput (raw);
     size_t i = 0;
     if (! reference.empty() && isAsciiAlpha ((unsigned char) reference[0]))
     {
