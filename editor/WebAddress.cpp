@@ -2,13 +2,23 @@
 
 namespace
 {
-// Browsers drop tabs and line breaks anywhere in an address and blanks at its
-// ends before they read it.
+// Browsers drop control characters and blanks at an address's ends, and tabs
+// and line breaks anywhere in it, before they read it.
 juce::String asBrowserReadsIt (const juce::String& address)
 {
-    return address.removeCharacters ("\t\n\r")
-                  .trimCharactersAtStart (juce::String::charToString (' '))
-                  .trimCharactersAtEnd (juce::String::charToString (' '));
+    const auto text = address.removeCharacters ("\t\n\r");
+    int index = 0, first = -1, end = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p, ++index)
+    {
+        if (*p > 0x20)
+        {
+            first = first < 0 ? index : first;
+            end = index + 1;
+        }
+    }
+
+    return first < 0 ? juce::String() : text.substring (first, end);
 }
 
 bool startsWithAny (const juce::String& address, std::initializer_list<const char*> prefixes)

@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P (HostsAsBrowsersReadThem, AllowListWithBuiltInAppAddres
     AddressCase { "https://brelvon.studio@/", false },
     AddressCase { "https://brel\tvon.studio/", true },
     AddressCase { "https://brelvon.studio\t.evil.example/", false },
-    AddressCase { "https://brelvon.studio .evil.example/", false }));
+    AddressCase { "https://brelvon.studio .evil.example/", false },
+    AddressCase { "\x01 https://brelvon.studio/\x1f", true },
+    AddressCase { "\x01https://evil.example/", false }));
 
 struct AppPrefixCase
 {

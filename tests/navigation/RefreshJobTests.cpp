@@ -243,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P (Locations, RedirectTarget, testing::Values (
     RedirectCase { "http://localhost:OWN/moved/theme.js", false },
     RedirectCase { "https://127.0.0.1:OWN/moved/theme.js", false },
     RedirectCase { "ftp://127.0.0.1:OWN/moved/theme.js", false },
+    RedirectCase { "\x01 /moved/theme.js\x02", true },
     RedirectCase { "", false }));
 
 TEST_F (RefreshJobAgainstLocalServer, RedirectsEndAfterFiveSteps)
