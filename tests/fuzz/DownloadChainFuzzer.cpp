@@ -80,10 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (kept.has_value())
     {
-        // The body is that of the last answer, which was a 2xx one.
+        // The body is that of the last answer, which was a 2xx one (answers
+        // 204 and 205 have no body, whatever the server sends after them).
         const auto last = asked.requestedPaths()[asked.requestedPaths().size() - 1];
         const auto step = last.startsWith ("/s") && last.length() == 3 ? last.getTrailingIntValue() : -1;
-        Fuzz::require (step >= 0 && step < steps && isSuccess (status[step]) && *kept == body[step],
+        const auto noBody = step >= 0 && step < steps && (status[step] == 204 || status[step] == 205);
+        Fuzz::require (step >= 0 && step < steps && isSuccess (status[step])
+                           && (*kept == body[step] || (noBody && kept->isEmpty())),
                        "a kept body is the 2xx answer of the asked origin", detail);
         Fuzz::require (kept->getNumBytesAsUTF8() <= maxBytes, "a kept body is within its limit", detail);
     }
