@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -44,7 +45,7 @@ TEST (DataFolder, TheCheckedWriterWritesWhatReplaceWithTextWrote)
         juce::MemoryBlock written, expected;
         ASSERT_TRUE (ours.loadFileAsData (written));
         ASSERT_TRUE (theirs.loadFileAsData (expected));
-        EXPECT_EQ (written, expected) << text;
+        EXPECT_EQ (std::string (written.begin(), written.end()), std::string (expected.begin(), expected.end())) << text;
     }
 
     // Replacing keeps nothing of the longer old content.
