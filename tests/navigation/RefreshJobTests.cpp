@@ -153,7 +153,8 @@ TEST_F (RefreshJobAgainstLocalServer, ContentTestsCountCharactersNotBytes)
 
 LocalHttpServer::Reply redirectTo (const juce::String& location)
 {
-    LocalHttpServer::Reply reply { 302 };
+    LocalHttpServer::Reply reply;
+    reply.status = 302;
     reply.headers = "Location: " + location + "\r\n";
     return reply;
 }
