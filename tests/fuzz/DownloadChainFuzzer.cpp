@@ -54,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto length = (int) ((input.byte() << 8 | input.byte()) % (maxBytes + 200));
         body[step] = "step " + juce::String (step) + " " + juce::String::repeatedString ("x", length);
 
-        const auto headers = location[step].isEmpty() ? juce::String() : "Location: " + location[step] + "\r\n";
-        asked.set ("/s" + juce::String (step), { status[step], body[step], 0, false, headers });
+        LocalHttpServer::Reply reply;
+        reply.status = status[step];
+        reply.body = body[step];
+        reply.headers = location[step].isEmpty() ? juce::String() : "Location: " + location[step] + "\r\n";
+        asked.set ("/s" + juce::String (step), reply);
         foreign.set ("/s" + juce::String (step), { 200, "foreign " + body[step] });
     }
 
@@ -80,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (kept.has_value())
     {
+        detail << "\nkept " << kept->length() << " characters: " << kept->substring (0, 60).quoted();
+
         // The body is that of the last answer, which was a 2xx one (answers
         // 204 and 205 have no body, whatever the server sends after them).
         const auto last = asked.requestedPaths()[asked.requestedPaths().size() - 1];
