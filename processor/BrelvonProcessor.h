@@ -20,8 +20,9 @@ class BrelvonProcessor : public juce::AudioProcessor
 {
 public:
     // A state text larger than this is ignored like one that is not JSON. What
-    // the processor writes is a few kilobytes; the page's messages, which bring
-    // its tone and its state string, are dropped above 4 MB each.
+    // the processor writes is the page's state (a few megabytes at most, with
+    // its tone lists) and a few kilobytes more; the page's messages, which
+    // bring its tone and its state string, are dropped above 8 MB each.
     static constexpr int maximumStateBytes = 16 * 1024 * 1024;
 
     explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault());

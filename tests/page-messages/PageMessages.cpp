@@ -138,17 +138,40 @@ private:
         checks.equal (reloaded.getTone().getProperty ("name", {}).toString(), "deepest",
                       "the project holding that tone loads back with it");
 
-        // The message's size: a call of 3 MB arrives, one of 4 MB does not.
-        postThenMark ("window.BrelvonHost.rememberTone({ name: 'big', pad: 'p'.repeat(3 * 1024 * 1024) })", "m8");
-        checks.equal (toneName(), "big", "a call of 3 MB arrives");
+        // The message's size: a call of 7 MB arrives, one of 8 MB does not.
+        postThenMark ("window.BrelvonHost.rememberTone({ name: 'big', pad: 'p'.repeat(7 * 1024 * 1024) })", "m8");
+        checks.equal (toneName(), "big", "a call of 7 MB arrives");
 
-        postThenMark ("window.BrelvonHost.rememberTone({ name: 'too big', pad: 'p'.repeat(4 * 1024 * 1024) })", "m9");
-        checks.equal (toneName(), "big", "a call of more than 4 MB is dropped");
+        postThenMark ("window.BrelvonHost.rememberTone({ name: 'too big', pad: 'p'.repeat(8 * 1024 * 1024) })", "m9");
+        checks.equal (toneName(), "big", "a call of more than 8 MB is dropped");
 
-        evaluate (browser, "window.BrelvonHost.saveState('s'.repeat(4 * 1024 * 1024)); window.BrelvonHost.rememberTone({ name: 'after' }); true");
-        for (int attempt = 0; attempt < 200 && toneName() != "after"; ++attempt)
+        evaluate (browser, "window.BrelvonHost.saveState('s'.repeat(8 * 1024 * 1024)); window.BrelvonHost.rememberTone({ name: 'after' }); true");
+        waitForTone ("after");
+        checks.equal (uiState(), "m9", "a state string of 8 MB is dropped, the call after it arrives");
+
+        // A page's state of 3 MB shaped like the studio's (tone lists, every
+        // name quoted, so its message is larger still) is kept in the project
+        // and loads back whole.
+        evaluate (browser, "window.bigState = JSON.stringify({ v: 2, lists: [{ id: 'big', name: 'Big list', tones: "
+                           "Array.from({ length: 100000 }, (_, i) => ['Tone \"' + i + '\"', i % 128, 0, i % 128, '', 0]) }] }); "
+                           "window.BrelvonHost.saveState(window.bigState); window.BrelvonHost.rememberTone({ name: 'after big state' }); true");
+        waitForTone ("after big state");
+        const auto expectedLength = evaluate (browser, "window.bigState.length");
+        const auto kept = uiState();
+        checks.expect (expectedLength.has_value() && kept.length() == (int) *expectedLength && kept.length() > 3 * 1000 * 1000,
+                       "a page state of 3 MB is kept (" + juce::String (kept.length()) + " characters)");
+
+        juce::MemoryBlock bigProject;
+        onMessageThread ([&] { processor->getStateInformation (bigProject); });
+        BrelvonProcessor reopened (std::make_unique<NoMidiPorts>());
+        reopened.setStateInformation (bigProject.getData(), (int) bigProject.getSize());
+        checks.expect (reopened.getUiState() == kept, "the project holding that page state loads back with it");
+    }
+
+    void waitForTone (const juce::String& name)
+    {
+        for (int attempt = 0; attempt < 200 && toneName() != name; ++attempt)
             juce::Thread::sleep (50);
-        checks.equal (uiState(), "m9", "a state string of 4 MB is dropped, the call after it arrives");
     }
 
     TestServer server;
