@@ -9,7 +9,7 @@
 //
 // Input: up to seven steps, each a status byte and a "Location" text up to a
 // zero byte ("%A" and "%B" in it become the ports of the asked and the
-// foreign server), then a byte that allows plain http or not, then two bytes
+// foreign server; line breaks are dropped), then a byte that allows plain http or not, then two bytes
 // of body length per step.
 #include "FuzzSupport.h"
 #include "editor/OnlineRefresh.h"
@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto selector = input.byte();
         status[step] = selector < 190 ? statuses[selector % std::size (statuses)] : 100 + selector;
-        location[step] = input.textUpToZero().replace ("%A", juce::String (portOf (asked)))
+        // A header's value holds no line break: one would end the server's
+        // header lines early and make its reply another one than described.
+        location[step] = input.textUpToZero().removeCharacters ("\r\n")
+                                             .replace ("%A", juce::String (portOf (asked)))
                                              .replace ("%B", juce::String (portOf (foreign)));
     }
 
