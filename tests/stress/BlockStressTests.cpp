@@ -122,7 +122,9 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
 
     std::atomic<int> lastSeenTone { -1 }, lastSelectedTone { -1 };
     std::atomic<bool> audioDone { false };
-    int switches = 0, selections = 0, patternLoads = 0, unconfirmed = 0;
+    // Counted on the message thread, read by the block loop to know when enough has happened.
+    std::atomic<int> switches { 0 }, selections { 0 }, patternLoads { 0 };
+    int unconfirmed = 0;
     juce::int64 editorEvents = 0;
 
     // The "message thread": every operation the page can start, as fast as it goes.
@@ -185,9 +187,19 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
     long startKb = 0;
     const auto started = std::chrono::steady_clock::now();
 
-    for (int block = 0; block < totalBlocks; ++block)
+    // A million blocks at least, and on until the other thread has had its turns too: a fast block
+    // loop on a busy or two-core machine can otherwise finish before the port was switched much.
+    const auto activityDeadline = started + std::chrono::seconds (60);
+    const auto enoughHappened = [&]
     {
-        if (block == 10000)
+        return (switches.load() > 100 && selections.load() > 100 && patternLoads.load() > 100)
+            || std::chrono::steady_clock::now() > activityDeadline;
+    };
+
+    int blocksRun = 0;
+    for (; blocksRun < totalBlocks || ! enoughHappened(); ++blocksRun)
+    {
+        if (blocksRun == 10000)
             startKb = residentKilobytes();
 
         // The host plays on, and now and then stops, jumps or changes tempo.
@@ -235,12 +247,14 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::printf ("blocks %d in %.1f s; port switches %d (opens %d); tone selections %d; pattern loads %d; "
                  "editor events taken %lld; messages to the port %lld; resident %ld kB at block 10000, %ld kB at the end\n",
-                 totalBlocks + 1, seconds, switches, counting.opens.load(), selections, patternLoads,
+                 blocksRun + 1, seconds, switches.load(), counting.opens.load(), selections.load(), patternLoads.load(),
                  (long long) editorEvents, (long long) counting.sentMessages.load(), startKb, endKb);
 
     EXPECT_EQ (lastSeenTone.load(), lastSelectedTone.load() % 2097152) << "the last selected tone reaches the host";
     EXPECT_EQ (unconfirmed, 0) << "tones not seen on the host's output within 2 s of their selection";
-    EXPECT_GT (switches, 100);
+    EXPECT_GT (switches.load(), 100);
+    EXPECT_GT (selections.load(), 100);
+    EXPECT_GT (patternLoads.load(), 100);
     EXPECT_GT (counting.sentMessages.load(), 0);
     EXPECT_LT (endKb - startKb, 64 * 1024) << "resident memory grew from " << startKb << " kB to " << endKb << " kB";
 }
