@@ -2,7 +2,9 @@
 
 #include "editor/AppAddress.h"
 #include "editor/Browser.h"
+#include "editor/EventPush.h"
 #include "editor/OfflineResources.h"
+#include "editor/OnlineRefresh.h"
 #include "editor/WebViewFallback.h"
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
@@ -10,9 +12,9 @@
 
 #include <BrelvonWebAssets.h>
 
-BrelvonEditor::BrelvonEditor (BrelvonProcessor& processor)
-    : AudioProcessorEditor (processor),
-      processorRef (processor)
+BrelvonEditor::BrelvonEditor (BrelvonProcessor& owner)
+    : AudioProcessorEditor (owner),
+      processorRef (owner)
 {
     openWebView();
 
@@ -47,8 +49,7 @@ void BrelvonEditor::openWebView()
     // The old view goes first: JUCE's embedded windows share state per window, and
     // a new view started while the old one's embedding remained did not load its page.
     browser.reset();
-    browser = std::make_unique<Browser> (makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> (this)));
-    browser->onWebViewFailed = [this] (auto failure) { showWebViewFallback (failure); };
+    browser = std::make_unique<Browser> (makeBrowserOptions(), [this] (auto failure) { showWebViewFallback (failure); });
     addAndMakeVisible (*browser);
     browser->setBounds (getLocalBounds());
     browser->goToURL (appAddress);
@@ -71,7 +72,7 @@ void BrelvonEditor::showWebViewFallback (juce::WebBrowserComponent::WebViewFailu
     fallback->setVisible (true);
 }
 
-juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> safeThis)
+juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions()
 {
     using Options = juce::WebBrowserComponent::Options;
 
@@ -91,7 +92,58 @@ juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions (juce::Comp
                    .withInitialisationData ("hostName", juce::String (juce::PluginHostType().getHostDescription()))
                    .withResourceProvider (serveOfflineResource);
 
-    return withNativeFunctions (std::move (options), safeThis);
+    return nativeFunctions.registerWith (std::move (options));
+}
+
+void BrelvonEditor::retryOnline (juce::Component::SafePointer<BrelvonEditor> editor)
+{
+    if (editor != nullptr && editor->browser != nullptr)
+        editor->browser->retryOnline();
+}
+
+void BrelvonEditor::pushEvents()
+{
+    if (browser == nullptr)
+        return;
+
+    const EventPush::Emit emit = [this] (const juce::Identifier& eventId, const juce::var& payload)
+    {
+        browser->emitEventIfBrowserIsVisible (eventId, payload);
+    };
+
+    EventPush::pushRecords (processorRef, emit);
+    EventPush::pushTransport (processorRef, lastSentBpm, lastSentPlaying, emit);
+    EventPush::pushPortEvents (processorRef, emit);
+}
+
+void BrelvonEditor::announceUpdate (const juce::var& document)
+{
+    if (browser == nullptr)
+        return;
+
+    updateInfo = document;
+    browser->emitEventIfBrowserIsVisible ("bvUpdate", document);
+}
+
+// The editor neither waits for its job nor stops it; the module does both
+// when it goes away.
+void BrelvonEditor::startOnlineRefresh()
+{
+    RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
+    {
+        // Plain http only for the local service that the developer setting names.
+        const ServiceConnection service { refreshServiceRoot, ServiceConnection::defaultConnectionTimeoutMs,
+                                          refreshServiceRoot != juce::String (serviceRoot) };
+
+        runOnlineRefresh (service, job, alive, [editor] (const juce::var& document)
+        {
+            juce::MessageManager::callAsync ([editor, document]
+            {
+                if (auto* target = editor.getComponent())
+                    target->announceUpdate (document);
+            });
+        });
+    });
 }
 
 void BrelvonEditor::paint (juce::Graphics& g)

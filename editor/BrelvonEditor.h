@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/MessageLoopTimer.h"
+#include "editor/NativeFunctions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -24,9 +25,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // The event push, every 33 ms while the editor is open.
-    void timerCallback();
-
     // Remembers a version document that announced a newer version and tells the page.
     void announceUpdate (const juce::var& document);
 
@@ -36,22 +34,30 @@ private:
     // Hides a web view that cannot run behind a native notice with a retry button.
     void showWebViewFallback (juce::WebBrowserComponent::WebViewFailure failure);
 
-    juce::WebBrowserComponent::Options makeBrowserOptions (juce::Component::SafePointer<BrelvonEditor> safeThis);
-    juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options,
-                                                            juce::Component::SafePointer<BrelvonEditor> safeThis);
+    juce::WebBrowserComponent::Options makeBrowserOptions();
+
+    // The event push, every 33 ms while the editor is open.
+    void pushEvents();
+
+    // The page's "Try again", after its call has been answered. A retry that
+    // runs after the editor has gone does nothing.
+    static void retryOnline (juce::Component::SafePointer<BrelvonEditor> editor);
 
     // Downloads for the offline cache and the update check, on a thread of its own.
     void startOnlineRefresh();
 
     BrelvonProcessor& processorRef;
+    juce::var updateInfo;
+    // Declared before the web view, which calls its functions until it is gone.
+    NativeFunctions nativeFunctions { processorRef, updateInfo,
+                                      [editor = juce::Component::SafePointer<BrelvonEditor> (this)] { retryOnline (editor); } };
     std::unique_ptr<Browser> browser;
     std::unique_ptr<WebViewFallback> fallback;
     // Outlives the editor in the background job's copy; false once destruction starts.
     std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
     double lastSentBpm = -1.0;
     bool lastSentPlaying = false;
-    juce::var updateInfo;
-    MessageLoopTimer eventPushTimer { [this] { timerCallback(); } };
+    MessageLoopTimer eventPushTimer { [this] { pushEvents(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonEditor)
 };

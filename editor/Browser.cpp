@@ -4,8 +4,10 @@
 #include "editor/NavigationPolicy.h"
 #include "editor/SystemBrowser.h"
 
-BrelvonEditor::Browser::Browser (const juce::WebBrowserComponent::Options& options)
-    : juce::WebBrowserComponent (options)
+BrelvonEditor::Browser::Browser (const juce::WebBrowserComponent::Options& options,
+                                 std::function<void (WebViewFailure)> whenWebViewFails)
+    : juce::WebBrowserComponent (options),
+      onWebViewFailed (std::move (whenWebViewFails))
 {
 }
 
@@ -73,6 +75,12 @@ void BrelvonEditor::Browser::showOfflinePage()
         offlinePageShown = true;
         goToURL (offlinePageAddress());
     }
+}
+
+void BrelvonEditor::Browser::retryOnline()
+{
+    offlinePageShown = false;
+    goToURL (appAddress);
 }
 
 // Even a link to the service opens outside when it asks for a new window.

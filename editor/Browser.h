@@ -14,7 +14,9 @@
 class BrelvonEditor::Browser : public juce::WebBrowserComponent
 {
 public:
-    explicit Browser (const juce::WebBrowserComponent::Options& options);
+    // whenWebViewFails is told when the web view cannot run, so the editor can
+    // show its native fallback.
+    Browser (const juce::WebBrowserComponent::Options& options, std::function<void (WebViewFailure)> whenWebViewFails);
 
     bool pageAboutToLoad (const juce::String& newURL) override;
     void pageFinishedLoading (const juce::String& url) override;
@@ -24,12 +26,9 @@ public:
     void newWindowAttemptingToLoad (const juce::String& newURL) override;
     void webViewFailed (WebViewFailure failure) override;
 
-    // Told when the web view cannot run, so the editor can show its native fallback.
-    std::function<void (WebViewFailure)> onWebViewFailed;
-
-    // A network error has sent the view to the offline page and no retry has
-    // happened since; further errors then leave the page alone.
-    bool offlinePageShown = false;
+    // Loads the app address again, and lets the next network error show the
+    // offline page again.
+    void retryOnline();
 
     // A load of the app address that has not finished by then counts as a
     // network error: a service that accepts the connection and never answers
@@ -46,6 +45,12 @@ public:
 
 private:
     void showOfflinePage();
+
+    // A network error has sent the view to the offline page and no retry has
+    // happened since; further errors then leave the page alone.
+    bool offlinePageShown = false;
+
+    const std::function<void (WebViewFailure)> onWebViewFailed;
 
     juce::TimedCallback appLoadTimeout { [this] { appLoadTimeout.stopTimer(); showOfflinePage(); } };
 };

@@ -1,7 +1,5 @@
 #include "editor/EventPush.h"
 
-#include "editor/BrelvonEditor.h"
-#include "editor/Browser.h"
 #include "processor/BrelvonProcessor.h"
 
 #include <cmath>
@@ -122,19 +120,4 @@ void pushTransport (const BrelvonProcessor& processor, double& lastSentBpm,
     lastSentPlaying = playing;
     emit ("bvTransport", makeTransportEvent (bpm, playing));
 }
-}
-
-void BrelvonEditor::timerCallback()
-{
-    if (browser == nullptr)
-        return;
-
-    const EventPush::Emit emit = [this] (const juce::Identifier& eventId, const juce::var& payload)
-    {
-        browser->emitEventIfBrowserIsVisible (eventId, payload);
-    };
-
-    EventPush::pushRecords (processorRef, emit);
-    EventPush::pushTransport (processorRef, lastSentBpm, lastSentPlaying, emit);
-    EventPush::pushPortEvents (processorRef, emit);
 }

@@ -1,20 +1,13 @@
 #include "editor/NativeFunctions.h"
 
 #include "editor/AppAddress.h"
-#include "editor/BrelvonEditor.h"
-#include "editor/Browser.h"
 #include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
 #include "processor/JsonObject.h"
 
-namespace NativeFunctions
+namespace
 {
-juce::String firstArgumentText (const juce::Array<juce::var>& args)
-{
-    return args.isEmpty() ? juce::String() : args.getReference (0).toString();
-}
-
-static juce::uint8 limitedByte (const juce::var& value)
+juce::uint8 limitedByte (const juce::var& value)
 {
     // Doubles are limited before the conversion so that huge values cannot overflow it.
     if (value.isDouble())
@@ -22,8 +15,155 @@ static juce::uint8 limitedByte (const juce::var& value)
 
     return static_cast<juce::uint8> (juce::jlimit<juce::int64> (0, 255, static_cast<juce::int64> (value)));
 }
+} // namespace
 
-std::optional<juce::MidiMessage> rawMessageFromArguments (const juce::Array<juce::var>& args)
+NativeFunctions::NativeFunctions (BrelvonProcessor& processorToUse, const juce::var& updateInfoToRead,
+                                  std::function<void()> retryOnlineOnMessageThread)
+    : processor (processorToUse),
+      updateInfo (updateInfoToRead),
+      retry (std::move (retryOnlineOnMessageThread))
+{
+}
+
+juce::WebBrowserComponent::Options NativeFunctions::registerWith (juce::WebBrowserComponent::Options options)
+{
+    using Method = void (NativeFunctions::*) (Args, Completion);
+
+    static constexpr struct { const char* name; Method method; } table[] {
+        { "bvSelectTone",      &NativeFunctions::selectTone },
+        { "bvRememberTone",    &NativeFunctions::rememberTone },
+        { "bvMidiOutputs",     &NativeFunctions::midiOutputs },
+        { "bvSetDirectOutput", &NativeFunctions::setDirectOutput },
+        { "bvSetEcho",         &NativeFunctions::setEcho },
+        { "bvSendMidi",        &NativeFunctions::sendMidi },
+        { "bvPlayGroove",      &NativeFunctions::playGroove },
+        { "bvStopGroove",      &NativeFunctions::stopGroove },
+        { "bvSaveState",       &NativeFunctions::saveState },
+        { "bvLoadState",       &NativeFunctions::loadState },
+        { "bvInfo",            &NativeFunctions::info },
+        { "bvOpenExternal",    &NativeFunctions::openExternal },
+        { "bvRetryOnline",     &NativeFunctions::retryOnline },
+        { "bvSendPanic",       &NativeFunctions::sendPanic },
+    };
+
+    for (const auto& entry : table)
+    {
+        options = options.withNativeFunction (entry.name, [this, method = entry.method] (Args args, Completion complete)
+        {
+            (this->*method) (args, std::move (complete));
+        });
+    }
+
+    return options;
+}
+
+void NativeFunctions::selectTone (Args args, Completion complete)
+{
+    if (! args.isEmpty() && isJsonObject (args.getReference (0)))
+        processor.selectTone (args.getReference (0));
+
+    complete (true);
+}
+
+void NativeFunctions::rememberTone (Args args, Completion complete)
+{
+    if (! args.isEmpty() && isJsonObject (args.getReference (0)))
+        processor.rememberTone (args.getReference (0));
+
+    complete (true);
+}
+
+void NativeFunctions::midiOutputs (Args, Completion complete)
+{
+    complete (processor.listMidiOutputs());
+}
+
+void NativeFunctions::setDirectOutput (Args args, Completion complete)
+{
+    complete (processor.selectDirectOutput (firstArgumentText (args)));
+}
+
+void NativeFunctions::setEcho (Args args, Completion complete)
+{
+    processor.setEcho (! args.isEmpty() && static_cast<bool> (args.getReference (0)));
+    complete (processor.isEchoEnabled());
+}
+
+void NativeFunctions::sendMidi (Args args, Completion complete)
+{
+    if (const auto message = rawMessageFromArguments (args))
+        processor.queueMidi (*message);
+
+    complete (true);
+}
+
+void NativeFunctions::playGroove (Args args, Completion complete)
+{
+    if (! args.isEmpty())
+        processor.getGroove().loadPattern (args.getReference (0));
+
+    complete (true);
+}
+
+void NativeFunctions::stopGroove (Args, Completion complete)
+{
+    processor.getGroove().stop();
+    complete (true);
+}
+
+void NativeFunctions::saveState (Args args, Completion complete)
+{
+    if (! args.isEmpty())
+        processor.setUiState (args.getReference (0).toString());
+
+    complete (true);
+}
+
+void NativeFunctions::loadState (Args, Completion complete)
+{
+    const auto uiState = processor.getUiState();
+    const auto tone = processor.getTone();
+    complete (makeLoadStateResult (uiState, tone));
+}
+
+void NativeFunctions::info (Args, Completion complete)
+{
+    complete (makeInfoResult (juce::PluginHostType().getHostDescription(),
+                              juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType),
+                              processor.getTransportBpm(),
+                              processor.isTransportPlaying(),
+                              updateInfo));
+}
+
+void NativeFunctions::openExternal (Args args, Completion complete)
+{
+    const auto address = firstArgumentText (args);
+
+    if (isExternalAddress (address))
+        handToSystemBrowser (address);
+
+    complete (true);
+}
+
+// Answered before the page is replaced.
+void NativeFunctions::retryOnline (Args, Completion complete)
+{
+    juce::MessageManager::callAsync (retry);
+    complete (true);
+}
+
+void NativeFunctions::sendPanic (Args, Completion complete)
+{
+    processor.sendPanic();
+    complete (true);
+}
+
+juce::String NativeFunctions::firstArgumentText (const juce::Array<juce::var>& args)
+{
+    return args.isEmpty() ? juce::String() : args.getReference (0).toString();
+}
+
+std::optional<juce::MidiMessage> NativeFunctions::rawMessageFromArguments (const juce::Array<juce::var>& args)
 {
     if (args.isEmpty())
         return std::nullopt;
@@ -41,7 +181,7 @@ std::optional<juce::MidiMessage> rawMessageFromArguments (const juce::Array<juce
     return juce::MidiMessage (bytes, elements->size());
 }
 
-juce::var makeLoadStateResult (const juce::String& uiState, const juce::var& tone)
+juce::var NativeFunctions::makeLoadStateResult (const juce::String& uiState, const juce::var& tone)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("ui", uiState);
@@ -49,8 +189,8 @@ juce::var makeLoadStateResult (const juce::String& uiState, const juce::var& ton
     return juce::var (object);
 }
 
-juce::var makeInfoResult (const juce::String& hostName, const juce::String& format,
-                          double bpm, bool playing, const juce::var& update)
+juce::var NativeFunctions::makeInfoResult (const juce::String& hostName, const juce::String& format,
+                                           double bpm, bool playing, const juce::var& update)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("version", juce::String (pluginVersion));
@@ -62,116 +202,7 @@ juce::var makeInfoResult (const juce::String& hostName, const juce::String& form
     return juce::var (object);
 }
 
-bool isExternalAddress (const juce::String& address)
+bool NativeFunctions::isExternalAddress (const juce::String& address)
 {
     return address.startsWithIgnoreCase ("https://");
-}
-}
-
-// Each function answers exactly once, before it returns, and never with an
-// error; only the first argument is read.
-juce::WebBrowserComponent::Options BrelvonEditor::withNativeFunctions (juce::WebBrowserComponent::Options options,
-                                                                       juce::Component::SafePointer<BrelvonEditor> safeThis)
-{
-    using Args = const juce::Array<juce::var>&;
-    using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
-    using namespace NativeFunctions;
-
-    return std::move (options)
-        .withNativeFunction ("bvSelectTone", [this] (Args args, Completion complete)
-        {
-            if (! args.isEmpty() && isJsonObject (args.getReference (0)))
-                processorRef.selectTone (args.getReference (0));
-
-            complete (true);
-        })
-        .withNativeFunction ("bvRememberTone", [this] (Args args, Completion complete)
-        {
-            if (! args.isEmpty() && isJsonObject (args.getReference (0)))
-                processorRef.rememberTone (args.getReference (0));
-
-            complete (true);
-        })
-        .withNativeFunction ("bvMidiOutputs", [this] (Args, Completion complete)
-        {
-            complete (processorRef.listMidiOutputs());
-        })
-        .withNativeFunction ("bvSetDirectOutput", [this] (Args args, Completion complete)
-        {
-            complete (processorRef.selectDirectOutput (firstArgumentText (args)));
-        })
-        .withNativeFunction ("bvSetEcho", [this] (Args args, Completion complete)
-        {
-            processorRef.setEcho (! args.isEmpty() && static_cast<bool> (args.getReference (0)));
-            complete (processorRef.isEchoEnabled());
-        })
-        .withNativeFunction ("bvSendMidi", [this] (Args args, Completion complete)
-        {
-            if (const auto message = rawMessageFromArguments (args))
-                processorRef.queueMidi (*message);
-
-            complete (true);
-        })
-        .withNativeFunction ("bvPlayGroove", [this] (Args args, Completion complete)
-        {
-            if (! args.isEmpty())
-                processorRef.getGroove().loadPattern (args.getReference (0));
-
-            complete (true);
-        })
-        .withNativeFunction ("bvStopGroove", [this] (Args, Completion complete)
-        {
-            processorRef.getGroove().stop();
-            complete (true);
-        })
-        .withNativeFunction ("bvSaveState", [this] (Args args, Completion complete)
-        {
-            if (! args.isEmpty())
-                processorRef.setUiState (args.getReference (0).toString());
-
-            complete (true);
-        })
-        .withNativeFunction ("bvLoadState", [this] (Args, Completion complete)
-        {
-            const auto uiState = processorRef.getUiState();
-            const auto tone = processorRef.getTone();
-            complete (makeLoadStateResult (uiState, tone));
-        })
-        .withNativeFunction ("bvInfo", [this] (Args, Completion complete)
-        {
-            complete (makeInfoResult (juce::PluginHostType().getHostDescription(),
-                                      juce::AudioProcessor::getWrapperTypeDescription (processorRef.wrapperType),
-                                      processorRef.getTransportBpm(),
-                                      processorRef.isTransportPlaying(),
-                                      updateInfo));
-        })
-        .withNativeFunction ("bvOpenExternal", [] (Args args, Completion complete)
-        {
-            const auto address = firstArgumentText (args);
-
-            if (isExternalAddress (address))
-                handToSystemBrowser (address);
-
-            complete (true);
-        })
-        .withNativeFunction ("bvRetryOnline", [safeThis] (Args, Completion complete)
-        {
-            // Answered before the page is replaced; a retry that runs after the
-            // editor has gone does nothing.
-            juce::MessageManager::callAsync ([safeThis]
-            {
-                if (safeThis == nullptr || safeThis->browser == nullptr)
-                    return;
-
-                safeThis->browser->offlinePageShown = false;
-                safeThis->browser->goToURL (appAddress);
-            });
-
-            complete (true);
-        })
-        .withNativeFunction ("bvSendPanic", [this] (Args, Completion complete)
-        {
-            processorRef.sendPanic();
-            complete (true);
-        });
 }

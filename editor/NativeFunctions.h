@@ -1,27 +1,68 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
 #include <optional>
 
-// The conversions behind the page's native functions: page values in, the
-// processor's values out, and the result objects the page receives.
-namespace NativeFunctions
+class BrelvonProcessor;
+
+// The functions the page calls through the bridge, one method each, and the
+// conversions behind them: page values in, the processor's values out, and
+// the result objects the page receives. Each function answers exactly once,
+// before it returns, and never with an error; only the first argument is read.
+class NativeFunctions
 {
+public:
+    using Args = const juce::Array<juce::var>&;
+    using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+
+    // updateInfo is the version document the editor last announced (void when
+    // none), read when the page asks; retryOnline runs on the message thread
+    // after "bvRetryOnline" has answered. Both belong to the editor, which
+    // outlives every web view given these functions.
+    NativeFunctions (BrelvonProcessor& processor, const juce::var& updateInfo, std::function<void()> retryOnline);
+
+    // The options with every function of the table registered under its page name.
+    juce::WebBrowserComponent::Options registerWith (juce::WebBrowserComponent::Options options);
+
+    void selectTone (Args args, Completion complete);       // "bvSelectTone"
+    void rememberTone (Args args, Completion complete);     // "bvRememberTone"
+    void midiOutputs (Args args, Completion complete);      // "bvMidiOutputs"
+    void setDirectOutput (Args args, Completion complete);  // "bvSetDirectOutput"
+    void setEcho (Args args, Completion complete);          // "bvSetEcho"
+    void sendMidi (Args args, Completion complete);         // "bvSendMidi"
+    void playGroove (Args args, Completion complete);       // "bvPlayGroove"
+    void stopGroove (Args args, Completion complete);       // "bvStopGroove"
+    void saveState (Args args, Completion complete);        // "bvSaveState"
+    void loadState (Args args, Completion complete);        // "bvLoadState"
+    void info (Args args, Completion complete);             // "bvInfo"
+    void openExternal (Args args, Completion complete);     // "bvOpenExternal"
+    void retryOnline (Args args, Completion complete);      // "bvRetryOnline"
+    void sendPanic (Args args, Completion complete);        // "bvSendPanic"
+
     // The first argument as text; empty when there is none.
-    juce::String firstArgumentText (const juce::Array<juce::var>& args);
+    static juce::String firstArgumentText (const juce::Array<juce::var>& args);
 
     // "bvSendMidi": an array of 1 to 3 numbers becomes a message of exactly
     // those bytes, each limited to 0..255; anything else sends nothing.
-    std::optional<juce::MidiMessage> rawMessageFromArguments (const juce::Array<juce::var>& args);
+    static std::optional<juce::MidiMessage> rawMessageFromArguments (const juce::Array<juce::var>& args);
 
     // "bvLoadState": {ui, tone}.
-    juce::var makeLoadStateResult (const juce::String& uiState, const juce::var& tone);
+    static juce::var makeLoadStateResult (const juce::String& uiState, const juce::var& tone);
 
     // "bvInfo": {version, host, format, bpm, playing, update}.
-    juce::var makeInfoResult (const juce::String& hostName, const juce::String& format,
-                              double bpm, bool playing, const juce::var& update);
+    static juce::var makeInfoResult (const juce::String& hostName, const juce::String& format,
+                                     double bpm, bool playing, const juce::var& update);
 
     // Only https addresses leave for the system's browser.
-    bool isExternalAddress (const juce::String& address);
-}
+    static bool isExternalAddress (const juce::String& address);
+
+private:
+    BrelvonProcessor& processor;
+    const juce::var& updateInfo;
+    std::function<void()> retry;
+
+    JUCE_DECLARE_NON_COPYABLE (NativeFunctions)
+};

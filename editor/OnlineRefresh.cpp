@@ -1,6 +1,5 @@
 #include "editor/OnlineRefresh.h"
 
-#include "editor/BrelvonEditor.h"
 #include "editor/OfflineResources.h"
 #include "editor/StudioFiles.h"
 #include "editor/UpdateCheck.h"
@@ -159,25 +158,4 @@ void runOnlineRefresh (const ServiceConnection& service, RefreshJob& job,
 
     if (! job.isCancelled())
         checkForUpdate (service, job, aliveFlag, post);
-}
-
-// The editor neither waits for its job nor stops it; the module does both
-// when it goes away.
-void BrelvonEditor::startOnlineRefresh()
-{
-    RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
-    {
-        // Plain http only for the local service that the developer setting names.
-        const ServiceConnection service { refreshServiceRoot, ServiceConnection::defaultConnectionTimeoutMs,
-                                          refreshServiceRoot != juce::String (serviceRoot) };
-
-        runOnlineRefresh (service, job, alive, [editor] (const juce::var& document)
-        {
-            juce::MessageManager::callAsync ([editor, document]
-            {
-                if (auto* target = editor.getComponent())
-                    target->announceUpdate (document);
-            });
-        });
-    });
 }

@@ -6,6 +6,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // Where the online refresh job fetches from: the service, reached over https
@@ -65,3 +68,11 @@ bool isUsableScript (const juce::String& body);
 // folder only with a usable body, and leaves the older file otherwise.
 void cacheOfflinePage (const ServiceConnection& service, RefreshJob& job);
 void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job);
+
+// Hands a version document that announces a newer version to the editor.
+using UpdatePoster = std::function<void (const juce::var& document)>;
+
+// The whole job: the app page, the scripts, then the update check, each step
+// independent of the others' success.
+void runOnlineRefresh (const ServiceConnection& service, RefreshJob& job,
+                       const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post);

@@ -1,8 +1,5 @@
 #include "editor/UpdateCheck.h"
 
-#include "editor/BrelvonEditor.h"
-#include "editor/Browser.h"
-
 #include <cstdlib>
 #include <limits>
 
@@ -46,13 +43,4 @@ void checkForUpdate (const ServiceConnection& service, RefreshJob& job,
 
     if (isNewerThanPluginVersion (latest) && aliveFlag->load())
         post (document);
-}
-
-void BrelvonEditor::announceUpdate (const juce::var& document)
-{
-    if (browser == nullptr)
-        return;
-
-    updateInfo = document;
-    browser->emitEventIfBrowserIsVisible ("bvUpdate", document);
 }

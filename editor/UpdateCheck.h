@@ -3,7 +3,6 @@
 #include "editor/OnlineRefresh.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 // major * 1000000 + minor * 1000 + patch, each read with atoi; later
@@ -13,15 +12,7 @@ int versionToNumber (const juce::String& version);
 // Whether a "latest" version text names a newer version than this plug-in's.
 bool isNewerThanPluginVersion (const juce::String& latest);
 
-// Hands a version document that announces a newer version to the editor.
-using UpdatePoster = std::function<void (const juce::var& document)>;
-
 // Fetches the version document and, when it names a newer version and the
 // editor is still alive, posts the whole document.
 void checkForUpdate (const ServiceConnection& service, RefreshJob& job,
                      const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post);
-
-// The whole job: the app page, the scripts, then the update check, each step
-// independent of the others' success.
-void runOnlineRefresh (const ServiceConnection& service, RefreshJob& job,
-                       const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post);

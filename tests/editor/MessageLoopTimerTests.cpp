@@ -1,45 +1,9 @@
 #include "editor/MessageLoopTimer.h"
-
-#include <juce_events/native/juce_EventLoopInternal_linux.h>
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <poll.h>
-#include <vector>
-
-namespace
-{
-using Clock = std::chrono::steady_clock;
-
-std::vector<int> loopDescriptors()
-{
-    auto fds = juce::LinuxEventLoopInternal::getRegisteredFds();
-    std::sort (fds.begin(), fds.end());
-    return fds;
-}
-
-// Runs JUCE's message loop on this thread for a while, as a host's reactor
-// does: each descriptor that is ready gets its callback.
-void runMessageLoopFor (std::chrono::milliseconds duration)
-{
-    for (const auto end = Clock::now() + duration; Clock::now() < end;)
-    {
-        std::vector<pollfd> ready;
-
-        for (auto fd : loopDescriptors())
-            ready.push_back ({ fd, POLLIN, 0 });
-
-        ::poll (ready.data(), (nfds_t) ready.size(), 2);
-
-        for (const auto& descriptor : ready)
-            if ((descriptor.revents & POLLIN) != 0)
-                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (descriptor.fd);
-    }
-}
-} // namespace
 
 // The tick comes from a descriptor of the message loop's own, not from JUCE's
 // timer thread: that is what makes an idle tick cost one wake-up.

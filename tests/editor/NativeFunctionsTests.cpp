@@ -1,8 +1,10 @@
 #include "editor/NativeFunctions.h"
+#include "processor/BrelvonProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace
@@ -72,4 +74,68 @@ TEST (NativeFunctions, OnlyHttpsAddressesLeaveForTheSystemBrowser)
     EXPECT_FALSE (NativeFunctions::isExternalAddress ("mailto:help@brelvon.studio"));
     EXPECT_FALSE (NativeFunctions::isExternalAddress (""));
     EXPECT_EQ (NativeFunctions::firstArgumentText ({}), "");
+}
+
+// The page's names reach the methods through one table: a name missing from
+// it, spelled otherwise or tied to another method would leave the page's call
+// unanswered or doing the wrong thing.
+TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
+{
+    BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
+    const juce::var update = juce::JSON::parse (R"({"latest":"9.0.0"})");
+    int retries = 0;
+    NativeFunctions functions { processor, update, [&] { ++retries; } };
+
+    const auto options = functions.registerWith ({});
+    std::set<std::string> registered;
+
+    for (const auto& [name, function] : options.getNativeFunctions())
+        registered.insert (name.toString().toStdString());
+
+    const struct { const char* name; juce::Array<juce::var> args; const char* answer; } cases[] = {
+        { "bvSelectTone",      {},                                         "true" },
+        { "bvRememberTone",    {},                                         "true" },
+        { "bvMidiOutputs",     {},                                         "[]" },
+        { "bvSetDirectOutput", { "" },                                     R"({"ok":true,"name":""})" },
+        { "bvSetEcho",         { true },                                   "true" },
+        { "bvSendMidi",        { juce::Array<juce::var> { 0xb0, 120, 0 } }, "true" },
+        { "bvPlayGroove",      {},                                         "true" },
+        { "bvStopGroove",      {},                                         "true" },
+        { "bvSaveState",       { R"({"panel":"tones"})" },                 "true" },
+        { "bvLoadState",       {},                                         R"({"ui":"{\"panel\":\"tones\"}","tone":null})" },
+        { "bvInfo",            {},                                         nullptr },
+        { "bvOpenExternal",    { "mailto:help@brelvon.studio" },           "true" },
+        { "bvRetryOnline",     {},                                         "true" },
+        { "bvSendPanic",       {},                                         "true" },
+    };
+
+    std::set<std::string> expected;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expected.insert (c.name);
+
+        const auto& functionsByName = options.getNativeFunctions();
+        const auto found = functionsByName.find (juce::Identifier (c.name));
+        ASSERT_TRUE (found != functionsByName.end()) << "not registered";
+
+        std::vector<juce::var> answers;
+        found->second (c.args, [&] (juce::var answer) { answers.push_back (answer); });
+
+        ASSERT_EQ (answers.size(), 1u);
+
+        if (c.answer != nullptr)
+            EXPECT_EQ (toJson (answers[0]), c.answer);
+        else
+            EXPECT_EQ (toJson (answers[0]["update"]), toJson (update));
+    }
+
+    EXPECT_EQ (registered, expected);
+    EXPECT_TRUE (processor.isEchoEnabled());
+
+    // The retry runs after the answer, from the message loop.
+    EXPECT_EQ (retries, 0);
+    runMessageLoopFor (std::chrono::milliseconds (50));
+    EXPECT_EQ (retries, 1);
 }
