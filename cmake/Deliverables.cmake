@@ -1,6 +1,7 @@
-# One shared-code library (processor, port, editor) compiled once; the VST3
-# and LV2 bundles, the standalone program, the CLAP module and every test
-# program link it.
+# One shared-code library (common, processor, port, editor) compiled once;
+# the VST3 and LV2 bundles, the standalone program, the CLAP module and every
+# test program link it.
+include("${CMAKE_SOURCE_DIR}/common/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/processor/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/port/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/editor/Sources.cmake")
@@ -39,6 +40,7 @@ include(StudioFiles)
 brelvon_embed_studio_files(Brelvon)
 
 target_sources(Brelvon PRIVATE
+    ${BRELVON_COMMON_SOURCES}
     ${BRELVON_PROCESSOR_SOURCES}
     ${BRELVON_PORT_SOURCES}
     ${BRELVON_EDITOR_SOURCES})

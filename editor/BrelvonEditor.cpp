@@ -1,5 +1,6 @@
 #include "editor/BrelvonEditor.h"
 
+#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
 #include "editor/Browser.h"
 #include "editor/EventPush.h"
@@ -8,7 +9,6 @@
 #include "editor/WebViewFallback.h"
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
 
 #include <BrelvonWebAssets.h>
 

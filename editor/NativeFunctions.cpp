@@ -1,9 +1,9 @@
 #include "editor/NativeFunctions.h"
 
+#include "common/JsonObject.h"
 #include "editor/AppAddress.h"
 #include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/JsonObject.h"
 
 namespace
 {

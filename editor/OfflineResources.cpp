@@ -1,8 +1,8 @@
 #include "editor/OfflineResources.h"
 
+#include "common/DataFolder.h"
 #include "editor/OnlineRefresh.h"
 #include "editor/StudioFiles.h"
-#include "processor/DataFolder.h"
 
 #include <BrelvonWebAssets.h>
 

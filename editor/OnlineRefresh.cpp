@@ -1,9 +1,9 @@
 #include "editor/OnlineRefresh.h"
 
+#include "common/DataFolder.h"
 #include "editor/OfflineResources.h"
 #include "editor/StudioFiles.h"
 #include "editor/UpdateCheck.h"
-#include "processor/DataFolder.h"
 
 namespace
 {

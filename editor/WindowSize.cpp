@@ -1,6 +1,6 @@
 #include "editor/WindowSize.h"
 
-#include "processor/DataFolder.h"
+#include "common/DataFolder.h"
 
 namespace WindowSize
 {

@@ -1,6 +1,6 @@
 #include "port/DirectPort.h"
+#include "common/DataFolder.h"
 #include "port/PortSuggestion.h"
-#include "processor/DataFolder.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "processor/GroovePlayer.h"
-#include "processor/VarNumbers.h"
+#include "common/VarNumbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
-#include "processor/JsonObject.h"
-#include "processor/VarNumbers.h"
+#include "common/DataFolder.h"
+#include "common/JsonObject.h"
+#include "common/VarNumbers.h"
 
 // The state stored in the host's project: one line of JSON with "tone", "ui",
 // "w", "h" and "v" (version 2), in that order.

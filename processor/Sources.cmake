@@ -3,5 +3,4 @@ set(BRELVON_PROCESSOR_SOURCES
     processor/PluginState.cpp
     processor/ToneSelection.cpp
     processor/Panic.cpp
-    processor/DataFolder.cpp
     processor/GroovePlayer.cpp)

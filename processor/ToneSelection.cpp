@@ -1,5 +1,5 @@
 #include "processor/ToneSelection.h"
-#include "processor/VarNumbers.h"
+#include "common/VarNumbers.h"
 
 // The four numbers are stored before the pending flag is raised, and the audio
 // thread clears the flag before reading them, so the last selected tone is

@@ -2,10 +2,10 @@
 // random moment leaves the old content or the new one, never a part of either
 // and never an empty file.
 #include "AtomicWritesContent.h"
+#include "common/DataFolder.h"
 #include "editor/OfflineResources.h"
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
 
 #include <gtest/gtest.h>
 

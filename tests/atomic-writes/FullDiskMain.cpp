@@ -3,7 +3,7 @@
 // mounts a small tmpfs over the data folder. That needs root; without it the
 // tests that need a full disk skip and the others run.
 #include "FullDisk.h"
-#include "processor/DataFolder.h"
+#include "common/DataFolder.h"
 
 #include <juce_events/juce_events.h>
 

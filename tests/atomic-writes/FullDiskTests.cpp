@@ -8,11 +8,11 @@
 // RLIMIT_FSIZE, which makes any process's writes fail past a size.
 #include "AtomicWritesContent.h"
 #include "FullDisk.h"
+#include "common/DataFolder.h"
 #include "editor/OfflineResources.h"
 #include "editor/OnlineRefresh.h"
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 #include "tests/support/LocalHttpServer.h"
 

@@ -8,10 +8,10 @@
 
 #include "TestServer.h"
 
+#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
 #include "editor/BrelvonEditor.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 

@@ -8,10 +8,10 @@
 // to a zero byte (an array is the argument list, any other value the only
 // argument, an empty text no argument).
 #include "FuzzSupport.h"
+#include "common/VarNumbers.h"
 #include "editor/AppAddress.h"
 #include "editor/NativeFunctions.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/VarNumbers.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <vector>

@@ -9,11 +9,11 @@
 
 #include "TestServer.h"
 
+#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
 #include "editor/BrelvonEditor.h"
 #include "editor/OfflineResources.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"

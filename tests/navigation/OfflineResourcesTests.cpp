@@ -1,6 +1,6 @@
 #include "editor/OfflineResources.h"
+#include "common/DataFolder.h"
 #include "editor/StudioFiles.h"
-#include "processor/DataFolder.h"
 
 #include <BrelvonWebAssets.h>
 

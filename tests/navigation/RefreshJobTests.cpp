@@ -1,6 +1,6 @@
 #include "editor/OfflineResources.h"
+#include "common/DataFolder.h"
 #include "editor/UpdateCheck.h"
-#include "processor/DataFolder.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "BlockFixture.h"
-#include "processor/DataFolder.h"
+#include "common/DataFolder.h"
 
 #include <gtest/gtest.h>
 

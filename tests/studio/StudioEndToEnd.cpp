@@ -6,9 +6,9 @@
 // brelvon_studio_e2e --service-pid PID --shots DIR
 //   PID: the studio service, stopped for the offline part; DIR: screenshots.
 
+#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 

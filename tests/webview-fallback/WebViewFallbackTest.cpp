@@ -12,11 +12,11 @@
 
 #include "tests/e2e/TestServer.h"
 
+#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
 #include "editor/BrelvonEditor.h"
 #include "editor/WebViewFallback.h"
 #include "processor/BrelvonProcessor.h"
-#include "processor/DataFolder.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 

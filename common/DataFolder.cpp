@@ -1,4 +1,4 @@
-#include "processor/DataFolder.h"
+#include "common/DataFolder.h"
 
 #include <limits>
 

@@ -1,0 +1,2 @@
+set(BRELVON_COMMON_SOURCES
+    common/DataFolder.cpp)
