@@ -7,12 +7,8 @@
 juce::File getDataFolder();
 
 // A text file's content as UTF-8, or empty when the file is missing, is a
-// folder, cannot be read or does not hold valid UTF-8 (JUCE's strings read
-// past the end of malformed UTF-8, so such bytes never become a String).
+// folder, cannot be read or does not hold valid UTF-8 (as textFromUTF8 reads it).
 juce::String loadTextFile (const juce::File& file);
-
-// The same test for text that arrives as bytes (a host's state, a download).
-juce::String textFromUTF8 (const void* data, size_t size);
 
 // Replaces the file's content with the text, written as File::replaceWithText
 // writes it (UTF-8 without byte-order mark, every line feed as CR LF) through

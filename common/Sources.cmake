@@ -1,2 +1,3 @@
 set(BRELVON_COMMON_SOURCES
-    common/DataFolder.cpp)
+    common/DataFolder.cpp
+    common/StrictUtf8.cpp)

@@ -1,6 +1,7 @@
 #include "editor/OfflineResources.h"
 
 #include "common/DataFolder.h"
+#include "common/StrictUtf8.h"
 #include "editor/OnlineRefresh.h"
 #include "editor/StudioFiles.h"
 

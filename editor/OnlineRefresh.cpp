@@ -1,6 +1,7 @@
 #include "editor/OnlineRefresh.h"
 
 #include "common/DataFolder.h"
+#include "common/StrictUtf8.h"
 #include "editor/OfflineResources.h"
 #include "editor/StudioFiles.h"
 #include "editor/UpdateCheck.h"

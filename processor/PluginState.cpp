@@ -1,6 +1,6 @@
 #include "processor/BrelvonProcessor.h"
-#include "common/DataFolder.h"
 #include "common/JsonObject.h"
+#include "common/StrictUtf8.h"
 #include "common/VarNumbers.h"
 
 // The state stored in the host's project: one line of JSON with "tone", "ui",

@@ -1,5 +1,5 @@
 #include "BlockFixture.h"
-#include "common/DataFolder.h"
+#include "common/StrictUtf8.h"
 
 #include <gtest/gtest.h>
 
