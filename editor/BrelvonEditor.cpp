@@ -12,6 +12,11 @@
 
 #include <BrelvonWebAssets.h>
 
+juce::AudioProcessorEditor* createBrelvonEditor (BrelvonProcessor& processor)
+{
+    return new BrelvonEditor (processor);
+}
+
 BrelvonEditor::BrelvonEditor (BrelvonProcessor& owner)
     : AudioProcessorEditor (owner),
       processorRef (owner)

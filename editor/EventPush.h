@@ -1,13 +1,11 @@
 #pragma once
 
-#include "port/DirectPort.h"
+#include "processor/BrelvonProcessor.h"
 #include "processor/EditorMidiEvent.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
-
-class BrelvonProcessor;
 
 // Turns the records the audio thread captured into the page's events.
 namespace EventPush

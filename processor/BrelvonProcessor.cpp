@@ -1,7 +1,5 @@
 #include "processor/BrelvonProcessor.h"
 
-#include "editor/BrelvonEditor.h"
-
 #include <optional>
 #include <utility>
 
@@ -73,7 +71,7 @@ void BrelvonProcessor::releaseResources() {}
 double BrelvonProcessor::getTailLengthSeconds() const { return 0.0; }
 bool BrelvonProcessor::acceptsMidi() const { return true; }
 bool BrelvonProcessor::producesMidi() const { return true; }
-juce::AudioProcessorEditor* BrelvonProcessor::createEditor() { return new BrelvonEditor (*this); }
+juce::AudioProcessorEditor* BrelvonProcessor::createEditor() { return createBrelvonEditor (*this); }
 bool BrelvonProcessor::hasEditor() const { return true; }
 int BrelvonProcessor::getNumPrograms() { return 128; }
 int BrelvonProcessor::getCurrentProgram() { return currentProgram; }

@@ -132,3 +132,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonProcessor)
 };
+
+// The processor's editor, made by the editor's own code: the processor needs
+// no more of it than this, so processor/ includes nothing of editor/.
+juce::AudioProcessorEditor* createBrelvonEditor (BrelvonProcessor& processor);
