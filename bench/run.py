@@ -42,8 +42,8 @@ def free_port():
 
 
 def plugin_version():
-    with open(os.path.join(SOURCE, "cmake", "Identity.cmake"), encoding="utf-8") as f:
-        return re.search(r'set\(BRELVON_PLUGIN_VERSION "(.*)"\)', f.read()).group(1)
+    with open(os.path.join(SOURCE, "VERSION"), encoding="utf-8") as f:
+        return f.readline().strip()
 
 
 class Runner:

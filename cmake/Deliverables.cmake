@@ -96,9 +96,22 @@ brelvon_ship_webview_helper(Brelvon_VST3)
 brelvon_ship_webview_helper(Brelvon_LV2)
 
 # Windows only, not verifiable on the Linux build machines: the version
-# resource (0.3.8, one step below the version the product reports) and the
-# application manifest of the standalone program and the VST3 module.
+# resource and the application manifest of the standalone program and the
+# VST3 module. The resource's version is one step below the one the wrappers
+# and the product's own code report (0.3.8 for 0.3.9): that is what the file
+# properties of these two files show, while hosts show the reported one.
+# Nothing in the product reads the resource. It is worked out from VERSION
+# here so that the two cannot drift apart.
 if(WIN32)
+    if(NOT PROJECT_VERSION_PATCH GREATER 0)
+        message(FATAL_ERROR "VERSION ${PROJECT_VERSION}: the step below it for the Windows version resource "
+                            "is not the same release line; choose the resource's version here")
+    endif()
+    set(BRELVON_RESOURCE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
+    set(BRELVON_RESOURCE_VERSION_MINOR ${PROJECT_VERSION_MINOR})
+    math(EXPR BRELVON_RESOURCE_VERSION_PATCH "${PROJECT_VERSION_PATCH} - 1")
+    set(BRELVON_RESOURCE_VERSION
+        "${BRELVON_RESOURCE_VERSION_MAJOR}.${BRELVON_RESOURCE_VERSION_MINOR}.${BRELVON_RESOURCE_VERSION_PATCH}")
     configure_file("${CMAKE_SOURCE_DIR}/cmake/windows/version.rc.in"
                    "${CMAKE_BINARY_DIR}/brelvon_version.rc" @ONLY)
     foreach(format_target Brelvon_Standalone Brelvon_VST3)

@@ -1,6 +1,7 @@
 # Compiled-in settings of the product. Each is one value here and reaches the
-# code as a definition of the same name.
-set(BRELVON_PLUGIN_VERSION "0.3.9")
+# code as a definition of the same name. The version comes from VERSION, by way
+# of project().
+set(BRELVON_PLUGIN_VERSION "${PROJECT_VERSION}")
 set(BRELVON_SERVICE_HOST "brelvon.studio")
 set(BRELVON_SERVICE_ROOT "https://${BRELVON_SERVICE_HOST}")
 set(BRELVON_SECOND_ALLOWED_HOST "brelvon.app")

@@ -28,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STUDIO_FILES = os.path.join(HERE, "studio-files.txt")
 DEFAULT_ROOT = os.path.join(os.environ.get("BRELVON_BUILD_DIR") or os.path.join(os.path.dirname(HERE), "build"), "studio-root")
 VERSION_PATH = "/plugin/version.json"
+VERSION_FILE = os.path.join(os.path.dirname(HERE), "VERSION")
 MAX_REQUEST_BYTES = 16 * 1024
 
 
@@ -50,11 +51,18 @@ def studio_routes(list_file):
 ROUTES = studio_routes(STUDIO_FILES)
 
 
+def product_version():
+    with open(VERSION_FILE, encoding="utf-8") as f:
+        return f.readline().strip()
+
+
 def version_document(latest):
+    """plugin/version.json with "latest" first: the version given, else the
+    product's own (VERSION), which announces nothing."""
     with open(os.path.join(HERE, "plugin", "version.json"), encoding="utf-8") as f:
-        document = json.load(f)
-    if latest:
-        document["latest"] = latest
+        rest = json.load(f)
+    document = {"latest": latest or product_version()}
+    document.update(rest)
     return json.dumps(document).encode("utf-8")
 
 
@@ -157,7 +165,7 @@ def make_handler(latest, log, root, connection_seconds=10.0):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
-    parser.add_argument("--latest", default="", help="announce this version in /plugin/version.json")
+    parser.add_argument("--latest", default="", help="announce this version in /plugin/version.json (default: the product's own)")
     parser.add_argument("--log", default="", help="append one line per request to this file")
     parser.add_argument("--root", default=DEFAULT_ROOT, help="the studio root holding the listed files (default: %(default)s)")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds each connection may take in all")

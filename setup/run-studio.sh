@@ -69,7 +69,7 @@ while [ $# -gt 0 ]; do
 done
 app=$build/Brelvon_artefacts/Release/Standalone/Brelvon
 [ -x "$app" ] || { echo "run-studio: $app is missing (build first)" >&2; exit 1; }
-version=$(sed -n 's/^set(BRELVON_PLUGIN_VERSION "\(.*\)")$/\1/p' "$here/cmake/Identity.cmake")
+version=$(head -n 1 "$here/VERSION")
 load_timeout=${BRELVON_RUN_TIMEOUT:-90}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brelvon-run.XXXXXX")
