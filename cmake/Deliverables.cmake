@@ -29,10 +29,14 @@ juce_add_plugin(Brelvon
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS VST3 Standalone LV2)
 
+# The bridge script and the built-in offline page, with the palette's colours
+# written in.
+include(Palette)
+brelvon_palette_files(brelvon_web_assets "${CMAKE_SOURCE_DIR}/web/bridge.js" "${CMAKE_SOURCE_DIR}/web/offline.html")
 juce_add_binary_data(BrelvonWebAssets
     HEADER_NAME BrelvonWebAssets.h
     NAMESPACE BrelvonWebAssets
-    SOURCES "${CMAKE_SOURCE_DIR}/web/bridge.js" "${CMAKE_SOURCE_DIR}/web/offline.html")
+    SOURCES ${brelvon_web_assets})
 set_target_properties(BrelvonWebAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # The studio's page and scripts, which the editor shows when it is offline.
@@ -43,9 +47,12 @@ target_sources(Brelvon PRIVATE
     ${BRELVON_COMMON_SOURCES}
     ${BRELVON_PROCESSOR_SOURCES}
     ${BRELVON_PORT_SOURCES}
-    ${BRELVON_EDITOR_SOURCES})
+    ${BRELVON_EDITOR_SOURCES}
+    "${BRELVON_PALETTE_HEADER}")
 
 target_include_directories(Brelvon PUBLIC "${CMAKE_SOURCE_DIR}")
+get_filename_component(brelvon_palette_folder "${BRELVON_PALETTE_HEADER}" DIRECTORY)
+target_include_directories(Brelvon PRIVATE "${brelvon_palette_folder}")
 
 target_compile_definitions(Brelvon PUBLIC
     BRELVON_PLUGIN_VERSION="${BRELVON_PLUGIN_VERSION}"

@@ -32,7 +32,8 @@ add_custom_command(
     BYPRODUCTS ${BRELVON_STUDIO_FILES}
     COMMAND Python3::Interpreter "${brelvon_studio_build}" "${BRELVON_STUDIO_ROOT}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/studio-root.stamp"
-    DEPENDS "${brelvon_studio_build}" "${CMAKE_SOURCE_DIR}/service/studio-files.txt" ${brelvon_studio_sources}
+    DEPENDS "${brelvon_studio_build}" "${CMAKE_SOURCE_DIR}/service/studio-files.txt" "${CMAKE_SOURCE_DIR}/web/palette.css"
+            ${brelvon_studio_sources}
     COMMENT "Building the studio from its modules"
     VERBATIM)
 add_custom_target(brelvon_studio ALL DEPENDS "${CMAKE_BINARY_DIR}/studio-root.stamp")

@@ -10,6 +10,7 @@
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
 
+#include <BrelvonPalette.h>
 #include <BrelvonWebAssets.h>
 
 juce::AudioProcessorEditor* createBrelvonEditor (BrelvonProcessor& processor)
@@ -153,7 +154,7 @@ void BrelvonEditor::startOnlineRefresh()
 
 void BrelvonEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xfff3ead7));
+    g.fillAll (juce::Colour (Palette::bg));
 }
 
 void BrelvonEditor::resized()

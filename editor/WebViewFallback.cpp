@@ -1,16 +1,18 @@
 #include "editor/WebViewFallback.h"
 
+#include <BrelvonPalette.h>
+
 namespace
 {
-// The offline page's palette.
-const juce::Colour background { 0xfff3ead7 };
-const juce::Colour card { 0xfffbf5e8 };
-const juce::Colour cardBorder { 0xffd8c9a6 };
-const juce::Colour cardShadow { 0xffcdbb92 };
-const juce::Colour text { 0xff3a2f1e };
-const juce::Colour led { 0xffe0a33a };
-const juce::Colour buttonFace { 0xfff6edd8 };
-const juce::Colour buttonBorder { 0xffb9a77f };
+// The offline page's colours, as web/offline.html uses them.
+const juce::Colour background { Palette::bg };
+const juce::Colour card { Palette::card };
+const juce::Colour cardBorder { Palette::line };
+const juce::Colour cardShadow { Palette::shadow };
+const juce::Colour text { Palette::ink };
+const juce::Colour led { Palette::amber };
+const juce::Colour buttonFace { Palette::soft };
+const juce::Colour buttonBorder { Palette::edge };
 
 constexpr int cardWidth = 440;
 constexpr int cardPadding = 30;

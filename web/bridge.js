@@ -100,9 +100,11 @@
     var banner = document.createElement("button");
     banner.id = "bv-update";
     banner.textContent = "\u2728 Brelvon " + u.latest + " is ready \u00b7 click to update";
+    // The build writes in each colour of web/palette.css named here: the
+    // banner also shows on pages that do not define the palette.
     banner.setAttribute("style",
       "position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;"
-      + "border:1px solid #b9a77f;background:#f6edd8;color:#3a2f1e;font:600 13px system-ui;box-shadow:0 2px 0 #b9a77f;cursor:pointer");
+      + "border:1px solid var(--edge);background:var(--soft);color:var(--ink);font:600 13px system-ui;box-shadow:0 2px 0 var(--edge);cursor:pointer");
     banner.onclick = function () {
       // "mac" and "windows" are paths below the service root, "url" a whole address.
       var isMac = /Mac/i.test(navigator.platform || "");

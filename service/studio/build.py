@@ -5,7 +5,8 @@ modules in src/ by plain concatenation.
     build.py OUT_DIR
 
 OUT_DIR receives studio/plugin/app/index.html (the page, with the
-stylesheets of src/styles/ inlined) and studio/bv-theme.js,
+product's palette, web/palette.css, and the stylesheets of src/styles/
+inlined) and studio/bv-theme.js,
 studio/bv-menu-icons.js, studio/bv-menu-tiles.js, studio/plugin/connect.js.
 Each module runs in a function of its own that receives the one namespace,
 window.BV; each JSON file of src/data/ becomes BV.data[its name]. A file is
@@ -18,6 +19,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.join(HERE, "src")
 LIST = os.path.join(os.path.dirname(HERE), "studio-files.txt")
+# The colours every page of the product shares, as CSS variables.
+PALETTE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "web", "palette.css")
 
 PAGE = "studio/plugin/app/index.html"
 STYLES = ["base.css", "layout.css", "tones.css", "port.css", "monitor.css", "grooves.css", "setups.css"]
@@ -68,7 +71,9 @@ def page():
     html = read("page.html")
     if html.count(STYLESHEET_MARK) != 1:
         raise SystemExit("build.py: src/page.html needs the mark %s once" % STYLESHEET_MARK)
-    css = "\n".join("/* src/styles/%s */\n%s" % (name, read("styles/" + name)) for name in STYLES)
+    with open(PALETTE, encoding="utf-8") as f:
+        palette = "/* web/palette.css */\n" + f.read()
+    css = "\n".join([palette] + ["/* src/styles/%s */\n%s" % (name, read("styles/" + name)) for name in STYLES])
     return html.replace(STYLESHEET_MARK, "<style>\n" + css + "</style>")
 
 

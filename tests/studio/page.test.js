@@ -7,7 +7,7 @@
 const { test, before, after } = require("node:test");
 const fs = require("node:fs");
 const path = require("node:path");
-const { assert, sizes, ports, startStudio, callsOf, lastCall, emit, pickTone, showPanel, chooseFiles, shoot, audit } = require("./support");
+const { assert, bridgeSource, sizes, ports, startStudio, callsOf, lastCall, emit, pickTone, showPanel, chooseFiles, shoot, audit } = require("./support");
 
 const panels = ["tones", "port", "monitor", "grooves", "setups"];
 const stage88 = fs.readFileSync(path.join(__dirname, "fixtures/stage-88.midnam"), "utf8");
@@ -245,7 +245,7 @@ test("PageWorksFromTheOfflineResourcesWithOnlyItsFourScripts", async () => {
       return route.abort();
     });
     await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
-    await tab.addInitScript(fs.readFileSync(path.join(__dirname, "../../web/bridge.js"), "utf8"));
+    await tab.addInitScript(bridgeSource);
     await tab.goto("http://juce.backend/offline");
     await tab.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo"));
     await pickTone(tab, "Vibraphone");

@@ -13,6 +13,8 @@ const { chromium } = require("playwright-core");
 
 const root = path.resolve(__dirname, "../..");
 const studioRoot = process.env.STUDIO_ROOT || path.join(root, "build", "studio-root");
+// The bridge script as the build embeds it, with the palette's colours.
+const bridgeSource = fs.readFileSync(process.env.BRIDGE_SCRIPT || path.join(root, "build", "web", "bridge.js"), "utf8");
 const screenshotDir = process.env.SCREENSHOT_DIR || "";
 const artefactDir = process.env.ARTEFACT_DIR || "";
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -20,7 +22,7 @@ const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"
 // WebKit runs document-start scripts once the parser has inserted the html
 // element; chromium's init scripts run before that, so wait for it the same way.
 const bridgeScript = `(function () {
-  var run = function () { ${fs.readFileSync(path.join(root, "web/bridge.js"), "utf8")}\n };
+  var run = function () { ${bridgeSource}\n };
   if (document.documentElement) { run(); return; }
   new MutationObserver(function (m, observer) {
     if (document.documentElement) { observer.disconnect(); run(); }
@@ -154,5 +156,5 @@ function writeArtefact(name, text) {
   return file;
 }
 
-module.exports = { assert, root, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone, showPanel,
+module.exports = { assert, root, bridgeSource, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone, showPanel,
                    chooseFiles, download, shoot, audit, writeArtefact };
