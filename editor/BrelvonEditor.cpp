@@ -62,7 +62,7 @@ void BrelvonEditor::openWebView()
 }
 
 // The failed web view stays until the next try: it is the one calling here.
-void BrelvonEditor::showWebViewFallback (juce::WebBrowserComponent::WebViewFailure failure)
+void BrelvonEditor::showWebViewFallback (WebViewFallback::Failure failure)
 {
     browser->setVisible (false);
 

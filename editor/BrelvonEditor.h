@@ -2,6 +2,7 @@
 
 #include "editor/MessageLoopTimer.h"
 #include "editor/NativeFunctions.h"
+#include "editor/WebViewFallback.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class BrelvonProcessor;
-class WebViewFallback;
 
 // The plug-in window: a web view that fills it and shows the web application,
 // with the native functions the page calls and the events pushed to it.
@@ -32,7 +32,7 @@ private:
     // Builds a new web view in place of the previous one and loads the app address.
     void openWebView();
     // Hides a web view that cannot run behind a native notice with a retry button.
-    void showWebViewFallback (juce::WebBrowserComponent::WebViewFailure failure);
+    void showWebViewFallback (WebViewFallback::Failure failure);
 
     juce::WebBrowserComponent::Options makeBrowserOptions();
 

@@ -5,7 +5,7 @@
 #include "editor/SystemBrowser.h"
 
 BrelvonEditor::Browser::Browser (const juce::WebBrowserComponent::Options& options,
-                                 std::function<void (WebViewFailure)> whenWebViewFails)
+                                 std::function<void (WebViewFallback::Failure)> whenWebViewFails)
     : juce::WebBrowserComponent (options),
       onWebViewFailed (std::move (whenWebViewFails))
 {
@@ -19,12 +19,19 @@ juce::String BrelvonEditor::Browser::offlinePageAddress()
 // Back ends that tell nothing more of a navigation count it as the user's.
 bool BrelvonEditor::Browser::pageAboutToLoad (const juce::String& newURL)
 {
-    return pageAboutToNavigate (newURL, {});
+    return mayNavigate (newURL, true);
 }
 
+#if BRELVON_PATCHED_JUCE
 // Only what the user started leaves for the system's browser: a refused frame,
 // object, form or refresh that a page starts by itself is just refused.
 bool BrelvonEditor::Browser::pageAboutToNavigate (const juce::String& newURL, const NavigationInfo& info)
+{
+    return mayNavigate (newURL, info.userStarted);
+}
+#endif
+
+bool BrelvonEditor::Browser::mayNavigate (const juce::String& newURL, bool userStarted)
 {
     if (isAllowedAddress (newURL, appAddress))
     {
@@ -34,7 +41,7 @@ bool BrelvonEditor::Browser::pageAboutToNavigate (const juce::String& newURL, co
         return true;
     }
 
-    if (info.userStarted && isWebOrMailAddress (newURL))
+    if (userStarted && isWebOrMailAddress (newURL))
         handToSystemBrowser (newURL);
 
     return false;
@@ -49,10 +56,12 @@ void BrelvonEditor::Browser::pageFinishedLoading (const juce::String& url)
         appLoadTimeout.stopTimer();
 }
 
+#if BRELVON_PATCHED_JUCE
 bool BrelvonEditor::Browser::pageMayUseNativeIntegration (const juce::String& url)
 {
     return mayCallNativeFunctions (url, appAddress);
 }
+#endif
 
 bool BrelvonEditor::Browser::mayCallNativeFunctions (const juce::String& documentAddress, const juce::String& app)
 {
@@ -90,8 +99,11 @@ void BrelvonEditor::Browser::newWindowAttemptingToLoad (const juce::String& newU
         handToSystemBrowser (newURL);
 }
 
+#if BRELVON_PATCHED_JUCE
 void BrelvonEditor::Browser::webViewFailed (WebViewFailure failure)
 {
     if (onWebViewFailed != nullptr)
-        onWebViewFailed (failure);
+        onWebViewFailed (failure == WebViewFailure::librariesMissing ? WebViewFallback::Failure::librariesMissing
+                                                                     : WebViewFallback::Failure::processGone);
 }
+#endif

@@ -9,7 +9,13 @@
 class WebViewFallback : public juce::Component
 {
 public:
-    using Failure = juce::WebBrowserComponent::WebViewFailure;
+    // Why the web view cannot run: its libraries are missing, or its process
+    // failed to start or has stopped.
+    enum class Failure
+    {
+        librariesMissing,
+        processGone
+    };
 
     WebViewFallback();
 

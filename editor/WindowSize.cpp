@@ -17,8 +17,9 @@ std::optional<EditorSize> parseSizeText (const juce::String& text)
     if (tokens.size() != 2)
         return std::nullopt;
 
-    // getIntValue reads as atoi does, and limits a number beyond the int range
-    // (where atoi is undefined) to that range.
+    // getIntValue reads as atoi does. The patched JUCE (number-reading-limits)
+    // limits a number beyond the int range to that range; a stock one calls
+    // atoi, which is undefined there.
     const EditorSize size { tokens[0].getIntValue(), tokens[1].getIntValue() };
 
     if (size.width < minimumWidth || size.height < minimumHeight)

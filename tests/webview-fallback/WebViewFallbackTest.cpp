@@ -31,7 +31,7 @@
 namespace
 {
 using namespace editor_harness;
-using Failure = juce::WebBrowserComponent::WebViewFailure;
+using Failure = WebViewFallback::Failure;
 
 // The files in /proc report a size of 0, so juce::File cannot read them; the
 // zero bytes between command-line arguments become spaces.
