@@ -16,8 +16,8 @@ packaging=$here/packaging
 artefacts=$build/Brelvon_artefacts/Release
 fail() { echo "package: $*" >&2; exit 1; }
 
-version=$(sed -n 's/^set(BRELVON_PLUGIN_VERSION "\(.*\)")$/\1/p' "$here/cmake/Identity.cmake")
-[ -n "$version" ] || fail "no BRELVON_PLUGIN_VERSION in cmake/Identity.cmake"
+version=$(head -n 1 "$here/VERSION")
+[ -n "$version" ] || fail "VERSION names no version"
 changelog_version=$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)
 [ "$changelog_version" = "$version" ] || fail "packaging/changelog is for $changelog_version, the product is $version"
 grep -q "<release version=\"$version\"" "$packaging/studio.brelvon.Brelvon.metainfo.xml" \
@@ -69,7 +69,8 @@ for size in 48 128 256; do
   mkdir -p "$icons/${size}x$size/apps"
   rsvg-convert -w $size -h $size "$packaging/brelvon.svg" -o "$icons/${size}x$size/apps/studio.brelvon.Brelvon.png"
 done
-gzip -9n < "$packaging/brelvon.1" > "$root/usr/share/man/man1/brelvon.1.gz"
+sed -e "s/@VERSION@/$version/" -e "s/@MONTH@/$(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%B %Y')/" \
+    "$packaging/brelvon.1.in" | gzip -9n > "$root/usr/share/man/man1/brelvon.1.gz"
 gzip -9n < "$packaging/changelog" > "$root/usr/share/doc/brelvon/changelog.gz"
 
 # The copyright file: ours, then the licence texts as Debian's juce package

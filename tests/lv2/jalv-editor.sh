@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/webview-run.sh"
 bundle=$(cd "$1" && pwd) studio_root=$2 screenshot=$3
 root=$(cd "$here/../.." && pwd)
-version=$(sed -n 's/^set(BRELVON_PLUGIN_VERSION "\(.*\)")$/\1/p' "$root/cmake/Identity.cmake")
+version=$(head -n 1 "$root/VERSION")
 work=$(mktemp -d)
 
 service= jack= jalv=

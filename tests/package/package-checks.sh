@@ -38,7 +38,7 @@ else
 fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
-version=$(sed -n 's/^set(BRELVON_PLUGIN_VERSION "\(.*\)")$/\1/p' "$here/cmake/Identity.cmake")
+version=$(head -n 1 "$here/VERSION")
 [ "$(field Package) $(field Version) $(field Architecture)" = "brelvon $version amd64" ] \
   && ok "brelvon $version for amd64" || bad "package, version, architecture: $(field Package) $(field Version) $(field Architecture)"
 [ "$(basename "$deb")" = "brelvon_${version}_amd64.deb" ] && ok "named brelvon_${version}_amd64.deb" || bad "named $(basename "$deb")"
@@ -89,6 +89,11 @@ for size in 48 128 256; do
   file "$unpacked/usr/share/icons/hicolor/${size}x$size/apps/studio.brelvon.Brelvon.png" | grep -q "$size x $size" \
     || bad "the ${size}x$size icon is not $size by $size pixels"
 done
+
+# The manual page names the packaged version, filled in when the package is built.
+title=$(zcat "$unpacked/usr/share/man/man1/brelvon.1.gz" | head -n 1)
+grep -Eqx "\.TH BRELVON 1 \"[A-Z][a-z]+ [0-9]{4}\" \"Brelvon ${version//./\\.}\" \"User Commands\"" <<<"$title" \
+  && ok "the manual page is for Brelvon $version" || bad "the manual page's title line: $title"
 
 # The copyright file names JUCE's licence terms and each bundled component.
 copyright=$unpacked/usr/share/doc/brelvon/copyright
