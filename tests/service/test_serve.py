@@ -2,7 +2,9 @@
 """The local studio service answers only requests addressed to itself (a web
 page on another name that resolves to 127.0.0.1 must read nothing: DNS
 rebinding), and a slow or oversized client holds a connection no longer than
-its time limit."""
+its time limit. Its version document names the product's own version (from
+VERSION) when no other is given."""
+import json
 import os
 import select
 import socket
@@ -91,6 +93,16 @@ class LocalService(unittest.TestCase):
                 return self.read_all(connection).lower()
         self.assertIn(b"<html", page_for(b"127.0.0.1"))
         self.assertNotIn(b"<html", page_for(b"evil.example"))
+
+    def test_the_version_document_names_the_version_in_VERSION(self):
+        with self.connect() as connection:
+            connection.sendall(b"GET /plugin/version.json HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % self.port)
+            body = self.read_all(connection).split(b"\r\n\r\n", 1)[1]
+        with open(os.path.join(SERVICE, "..", "VERSION"), encoding="utf-8") as f:
+            version = f.readline().strip()
+        with open(os.path.join(SERVICE, "plugin", "version.json"), encoding="utf-8") as f:
+            rest = json.load(f)
+        self.assertEqual(json.loads(body), {"latest": version, **rest})
 
     def test_a_request_larger_than_16_kb_is_refused(self):
         port = str(self.port).encode()
