@@ -79,9 +79,11 @@ target_compile_definitions(Brelvon PUBLIC
 target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2URI="${BRELVON_LV2_URI}")
 
 # The LV2 description (ui.ttl) is written by a build step that loads the
-# plug-in; with this setting (setup/juce-patches/lv2-ui-turtle-without-editor.patch)
-# it names the editor resizable without creating one, which would open a web
-# view and start downloads during the build.
+# plug-in. Only the patched JUCE reads this setting
+# (setup/juce-patches/lv2-ui-turtle-without-editor.patch): that step then names
+# the editor resizable without creating one. A stock JUCE ignores it and
+# creates an editor there, which opens a web view and starts downloads during
+# the build.
 target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2EditorIsResizable=1)
 
 # GCC binds some of the standard library's inline statics process-wide

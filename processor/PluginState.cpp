@@ -28,9 +28,10 @@ void BrelvonProcessor::getStateInformation (juce::MemoryBlock& destination)
 void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A negative size would make the text run to the first zero byte, past
-    // the data the host handed over; it counts as no data. JSON nested deeper
-    // than 64 levels fails to parse (the parser's own bound), so a crafted
-    // project cannot overflow the stack of the thread that loads it.
+    // the data the host handed over; it counts as no data. With the patched
+    // JUCE (parser-nesting-limit), JSON nested deeper than 64 levels fails to
+    // parse, so a crafted project cannot overflow the stack of the thread that
+    // loads it; a stock JUCE's parser has no such bound.
     if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maximumStateBytes)
         return;
 
