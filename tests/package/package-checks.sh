@@ -85,6 +85,8 @@ else
   bad "the package's files differ from the expected ones:"
   diff <(echo "$expected") <(echo "$actual") || true
 fi
+! grep -q 'var(--' "$unpacked/usr/share/icons/hicolor/scalable/apps/studio.brelvon.Brelvon.svg" \
+  || bad "the scalable icon still names palette colours instead of holding them"
 for size in 48 128 256; do
   file "$unpacked/usr/share/icons/hicolor/${size}x$size/apps/studio.brelvon.Brelvon.png" | grep -q "$size x $size" \
     || bad "the ${size}x$size icon is not $size by $size pixels"
