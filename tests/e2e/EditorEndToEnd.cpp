@@ -406,8 +406,13 @@ private:
         checks.equal (changed ? json (*changed) : "none", json (R"([{"type":"bvTransport","payload":{"bpm":98.5,"playing":true}}])"),
                       "a tempo change sends bvTransport");
 
+        // Waited for too, so that it cannot arrive among the next check's events.
+        evaluate ("window.e2e.expectEvents(1); 0");
         audio->playHead.playing = false;
         audio->runBlocks (1);
+        const auto stopped = report ("events");
+        checks.equal (stopped ? json (*stopped) : "none", json (R"([{"type":"bvTransport","payload":{"bpm":98.5,"playing":false}}])"),
+                      "stopping the transport sends bvTransport");
     }
 
     void announce (const char* document)
