@@ -11,25 +11,56 @@ set(BRELVON_TEST_HOME_ROOT "${CMAKE_BINARY_DIR}/test-homes")
 include(SharedCode)
 include(Vst3Hosting)
 
-# brelvon_add_gtest(NAME source...): a GoogleTest program with the one shared
-# test main, registered as one ctest test with its own HOME.
+# Every test carries labels, and the scripts choose tests by them
+# (ctest -L LABEL), never by lists of names:
+#   unit     a test program of its own, no display, no deliverable
+#   webview  a real web view, under Xvfb
+#   host     a host program or an outside tool loads a built deliverable
+#   fuzz     a fuzz target's committed corpus, replayed
+#   tools    the entry script, the set-up, the studio's browser tests and
+#            other scripts run against the build
+#   bench    a measuring program's short smoke run
+#   tsan     also run in the ThreadSanitizer build (setup/sanitizer-tests.sh)
+#   asan     also run in the AddressSanitizer build (setup/hardening-tests.sh)
+# The target tests-LABEL builds the programs of the unit tests with that label,
+# so a sanitizer build compiles only what it runs.
+
+# brelvon_add_gtest(NAME source... [LABELS label...]): a GoogleTest program with
+# the one shared test main, registered as one ctest test with its own HOME and
+# the label unit besides those given.
 function(brelvon_add_gtest name)
-    add_executable(${name} "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp" ${ARGN})
+    cmake_parse_arguments(arg "" "" "LABELS" ${ARGN})
+    add_executable(${name} "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp" ${arg_UNPARSED_ARGUMENTS})
     brelvon_use_shared_code(${name})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
-    brelvon_register_test(${name} COMMAND $<TARGET_FILE:${name}>)
+    brelvon_register_test(${name} LABELS unit ${arg_LABELS} COMMAND $<TARGET_FILE:${name}>)
+    foreach(label unit ${arg_LABELS})
+        brelvon_label_program(${label} ${name})
+    endforeach()
 endfunction()
 
-# brelvon_register_test(NAME COMMAND cmd... [XVFB]): a ctest test with a fresh
-# HOME of its own; XVFB runs it inside a private X server.
+# brelvon_label_program(LABEL TARGET): tests-LABEL builds TARGET.
+function(brelvon_label_program label target)
+    if(NOT TARGET tests-${label})
+        add_custom_target(tests-${label})
+    endif()
+    add_dependencies(tests-${label} ${target})
+endfunction()
+
+# brelvon_register_test(NAME [XVFB] LABELS label... COMMAND cmd...): a ctest
+# test with a fresh HOME of its own; XVFB runs it inside a private X server.
 function(brelvon_register_test name)
-    cmake_parse_arguments(arg "XVFB" "" "COMMAND" ${ARGN})
+    cmake_parse_arguments(arg "XVFB" "" "LABELS;COMMAND" ${ARGN})
+    if(NOT arg_LABELS)
+        message(FATAL_ERROR "test ${name} has no LABELS (see cmake/Tests.cmake)")
+    endif()
     set(xvfb)
     if(arg_XVFB)
         set(xvfb --xvfb)
     endif()
     add_test(NAME ${name} COMMAND "${CMAKE_SOURCE_DIR}/tests/support/with-home.sh"
         "${BRELVON_TEST_HOME_ROOT}/${name}" ${xvfb} ${arg_COMMAND})
+    set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
 endfunction()
 
 file(GLOB brelvon_test_areas LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/*")

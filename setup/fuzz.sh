@@ -23,11 +23,24 @@ case ${BRELVON_FUZZ_BYTES:-ascii} in
   any)   bytes_flag=() ;;
   *)     echo "fuzz.sh: BRELVON_FUZZ_BYTES is ascii or any" >&2; exit 2 ;;
 esac
-. "$here/setup/fuzz-targets.sh"
-# BRELVON_FUZZ_TARGETS: a blank-separated subset of the targets to run.
-if [ -n "${BRELVON_FUZZ_TARGETS:-}" ]; then read -r -a fuzz_targets <<<"$BRELVON_FUZZ_TARGETS"; fi
 
-[ "$build_first" = 1 ] && "$here/setup/asan-build.sh" "$root" "${fuzz_targets[@]}"
+if [ "$build_first" = 1 ]; then
+  # BRELVON_FUZZ_TARGETS: a blank-separated subset of the targets to build and run.
+  read -r -a wanted <<<"${BRELVON_FUZZ_TARGETS:-tests-fuzz}"
+  "$here/setup/asan-build.sh" "$root" "${wanted[@]}"
+fi
+# Each line of the build's list: target, program, corpus folder.
+declare -A program corpus
+fuzz_targets=()
+while IFS=$'\t' read -r target path folder; do
+  [ -n "$target" ] || continue
+  program[$target]=$path corpus[$target]=$folder
+  fuzz_targets+=("$target")
+done <"$build/fuzz-targets.txt"
+if [ -n "${BRELVON_FUZZ_TARGETS:-}" ]; then read -r -a fuzz_targets <<<"$BRELVON_FUZZ_TARGETS"; fi
+for target in "${fuzz_targets[@]}"; do
+  [ -n "${program[$target]:-}" ] || { echo "fuzz.sh: no fuzz target $target in $build/fuzz-targets.txt" >&2; exit 2; }
+done
 . "$here/setup/sanitizer-options.sh"
 
 run_target() {
@@ -37,8 +50,8 @@ run_target() {
   rm -rf "$work/tmp"/*
   # One input may take a few seconds at most; more is a hang.
   local rc=0
-  TMPDIR=$work/tmp "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 "${bytes_flag[@]}" \
-    -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$here/tests/fuzz/corpus/$name" \
+  TMPDIR=$work/tmp "${program[$target]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 "${bytes_flag[@]}" \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "${corpus[$target]}" \
     >"$work.log" 2>&1 || rc=$?
   echo "$rc" >"$work.rc"
 }

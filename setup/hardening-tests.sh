@@ -12,21 +12,16 @@ build=$root/asan
 jobs=${BRELVON_JOBS:-$(nproc)}
 smoke_seconds=${BRELVON_FUZZ_SMOKE_SECONDS:-10}
 
-# The realtime tripwires replace the allocator, as AddressSanitizer does, so
-# they stay out; everything else that runs without a display is here.
-unit_tests=(brelvon_processor_tests brelvon_queue_tests brelvon_groove_tests brelvon_port_tests
-            brelvon_port_switching_tests brelvon_port_return_tests brelvon_editor_tests brelvon_navigation_tests
-            brelvon_stress_tests brelvon_deep_json_tests)
-. "$here/setup/fuzz-targets.sh"
-
 start=$(date +%s)
-"$here/setup/asan-build.sh" "$root" "${unit_tests[@]}" "${fuzz_targets[@]}"
+"$here/setup/asan-build.sh" "$root" tests-asan tests-fuzz
 echo "-- built in $(( $(date +%s) - start )) s"
 
 . "$here/setup/sanitizer-options.sh"
+# The tests labelled asan (cmake/Tests.cmake): every unit test that runs
+# without a display, but for those with the realtime tripwires, which replace
+# the allocator as AddressSanitizer does.
 echo "-- unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-regex="^($(IFS='|'; echo "${unit_tests[*]}"))$"
-ctest --test-dir "$build" --output-on-failure -j "$(( jobs > 4 ? 4 : jobs ))" --timeout 900 -R "$regex" \
+ctest --test-dir "$build" --output-on-failure -j "$(( jobs > 4 ? 4 : jobs ))" --timeout 900 -L '^asan$' \
   || { echo "hardening-tests: unit tests failed under the sanitizers" >&2; exit 1; }
 
 echo "-- fuzz smoke runs, $smoke_seconds s each"

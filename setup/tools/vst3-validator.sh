@@ -59,16 +59,12 @@ for c in "${!component_dir[@]}"; do
     || fail "unpacking the $c tarball"
 done
 
-launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S "$here/vst3-validator" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVST3_SDK_DIR="$work/sdk" "${launcher[@]}" >"$work/configure.log" 2>&1 \
-  || { tail -n 30 "$work/configure.log" >&2; fail "configuring the validator build (log: $work/configure.log)"; }
-cmake --build "$work/build" --target validator -j "$jobs" >"$work/build.log" 2>&1 \
-  || { tail -n 30 "$work/build.log" >&2; fail "building the validator (log: $work/build.log)"; }
+. "$here/build-folder.sh"
+[ -n "${CCACHE_DIR:-}" ] || use_ccache "$cache"
+configure_folder "$here/vst3-validator" "$work/build" -DCMAKE_BUILD_TYPE=Release -DVST3_SDK_DIR="$work/sdk" \
+  || fail "configuring the validator build"
+logged "$work/build.log" 30 cmake --build "$work/build" --target validator -j "$jobs" \
+  || fail "building the validator"
 # Only a start-up check: the validator's -selftest can hang for good on a
 # busy machine (its "Send message on 2nd thread" case may miss its wake-up).
 "$work/build/bin/Release/validator" -version >/dev/null 2>&1 || fail "the built validator does not start"
