@@ -4,7 +4,7 @@
 
 #include "bench/support/MinimalProcessor.h"
 #include "processor/BrelvonProcessor.h"
-#include "tests/support/TransportPlayHead.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +23,6 @@ namespace
 {
 constexpr int blockSize = 256;
 constexpr double sampleRate = 48000.0;
-constexpr double bpm = 120.0;
-constexpr double beatsPerBlock = blockSize / sampleRate * (bpm / 60.0);
 
 // What JUCE's VST3 wrapper reserves for its MidiBuffer.
 constexpr int hostMidiBufferBytes = 2048;
@@ -102,12 +100,11 @@ struct Rig
     {
         audio.setNotClear();
         processor->processBlock (audio, midi);
-        if (host.playing)
-            host.ppq += beatsPerBlock;
+        host.advance (blockSize, sampleRate);
     }
 
     std::unique_ptr<juce::AudioProcessor> processor;
-    TransportPlayHead host;
+    ScriptedPlayHead host;
     juce::AudioBuffer<float> audio { hostChannels(), 2, blockSize };
     juce::MidiBuffer midi;
 };

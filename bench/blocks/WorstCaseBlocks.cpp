@@ -17,7 +17,7 @@
 #include "bench/support/MinimalProcessor.h"
 #include "editor/EventPush.h"
 #include "processor/BrelvonProcessor.h"
-#include "tests/support/TransportPlayHead.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #if BRELVON_LOCK_TIMING
  #include "bench/blocks/TimedLocks.h"
@@ -157,14 +157,13 @@ public:
             midi.clear();
             times.minimal.push_back (timed ([&] { minimal.processBlock (audio, midi); }));
 
-            if (host.playing)
-                host.ppq += blockSize / sampleRate * *host.bpm / 60.0;
+            host.advance (blockSize, sampleRate);
         }
 
         return times;
     }
 
-    TransportPlayHead host;
+    ScriptedPlayHead host;
 
 private:
     template <typename Function>

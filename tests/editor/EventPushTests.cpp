@@ -2,6 +2,7 @@
 #include "processor/BrelvonProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/FakeMidiOutputSystem.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -79,18 +80,15 @@ TEST (EventPush, TransportIsSentOnARealChangeOnly)
 
 namespace
 {
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    PositionInfo position;
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-};
-
 // A processor fed by blocks of incoming MIDI, and the events one tick emits.
 class EventPushWithProcessor : public testing::Test
 {
 protected:
     EventPushWithProcessor()
     {
+        // A host that gives neither tempo nor position until the test says.
+        playHead.tempoGiven = false;
+        playHead.positionGiven = false;
         processor.setPlayHead (&playHead);
         processor.prepareToPlay (48000.0, 512);
     }
@@ -146,18 +144,19 @@ TEST_F (EventPushWithProcessor, TransportGoesOutOnTheFirstTickAndOnChanges)
     ASSERT_EQ (emitted.size(), 1u);
     EXPECT_EQ (emitted[0].second, normalisedJson (R"({"bpm":120.0,"playing":false})"));
 
-    playHead.position.setBpm (120.005);
+    playHead.bpm = 120.005;
+    playHead.tempoGiven = true;
     runBlock();
     tick();
     EXPECT_EQ (emitted.size(), 1u);
 
-    playHead.position.setIsPlaying (true);
+    playHead.playing = true;
     runBlock();
     tick();
     ASSERT_EQ (emitted.size(), 2u);
     EXPECT_EQ (emitted[1].second, normalisedJson (R"({"bpm":120.005,"playing":true})"));
 
-    playHead.position.setBpm (120.02);
+    playHead.bpm = 120.02;
     runBlock();
     tick();
     ASSERT_EQ (emitted.size(), 3u);

@@ -1,6 +1,6 @@
 #include "GrooveTestSupport.h"
 #include "tests/support/NoMidiPorts.h"
-#include "tests/support/TransportPlayHead.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #include "processor/BrelvonProcessor.h"
 
@@ -25,7 +25,7 @@ struct GrooveRig
     }
 
     BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
-    TransportPlayHead host;
+    ScriptedPlayHead host;
     juce::AudioBuffer<float> audio { 2, 480 };
 };
 } // namespace
@@ -50,7 +50,7 @@ TEST (GrooveInTheBlock, FreeRunningKeepsTheLastTempoTheHostReported)
     rig.block();
 
     // From here on the host reports neither tempo nor position.
-    rig.host.bpm = {};
+    rig.host.tempoGiven = false;
     rig.processor.getGroove().loadPattern (parsePattern (R"({"freeRun":true,"events":[{"beat":0},{"beat":0.5,"note":62}]})"));
 
     long struckAt = -1;

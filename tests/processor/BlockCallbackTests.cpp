@@ -1,4 +1,5 @@
 #include "BlockFixture.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -255,34 +256,41 @@ TEST (BlockCallback, TransportKeepsTheLastTempoAndCountsAMissingPositionAsStoppe
 {
     ProcessorFixture f;
     ScriptedPlayHead playHead;
+    playHead.answers = false;
     f.processor.setPlayHead (&playHead);
 
     EXPECT_EQ (f.processor.getTransportBpm(), 120.0);
     EXPECT_FALSE (f.processor.isTransportPlaying());
 
-    juce::AudioPlayHead::PositionInfo playing;
-    playing.setIsPlaying (true);
-    playing.setBpm (97.5);
-    playing.setPpqPosition (8.0);
-    playHead.position = playing;
+    const auto play = [&] (bool withTempoAndPosition)
+    {
+        playHead.answers = true;
+        playHead.playing = true;
+        playHead.bpm = 97.5;
+        playHead.ppq = 8.0;
+        playHead.tempoGiven = withTempoAndPosition;
+        playHead.positionGiven = withTempoAndPosition;
+    };
+
+    play (true);
     f.runBlock();
     EXPECT_EQ (f.processor.getTransportBpm(), 97.5);
     EXPECT_TRUE (f.processor.isTransportPlaying());
 
-    juce::AudioPlayHead::PositionInfo noTempo;
-    noTempo.setIsPlaying (true);
-    playHead.position = noTempo;
+    // Playing, but without tempo or position: the last tempo stays.
+    play (false);
+    playHead.bpm = 60.0;
     f.runBlock();
     EXPECT_EQ (f.processor.getTransportBpm(), 97.5);
     EXPECT_TRUE (f.processor.isTransportPlaying());
 
-    playHead.position = {};
+    playHead.answers = false;
     f.runBlock();
     EXPECT_EQ (f.processor.getTransportBpm(), 97.5);
     EXPECT_FALSE (f.processor.isTransportPlaying());
 
     f.processor.setPlayHead (nullptr);
-    playHead.position = playing;
+    play (true);
     f.runBlock();
     EXPECT_FALSE (f.processor.isTransportPlaying());
 }

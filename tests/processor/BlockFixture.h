@@ -19,13 +19,6 @@ struct TimedBytes
 std::vector<TimedBytes> toTimedBytes (const juce::MidiBuffer& buffer);
 std::string describe (const std::vector<TimedBytes>& messages);
 
-// A play head whose answer the test sets; none means "no position".
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> position;
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-};
-
 // A processor without system MIDI ports, and a helper that runs one block.
 struct ProcessorFixture
 {

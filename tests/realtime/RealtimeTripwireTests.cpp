@@ -2,6 +2,7 @@
 
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/FakeMidiOutputSystem.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ constexpr double sampleRate = 48000.0;
 // its bytes plus 6 bytes of position and size. (A full raw-message queue, 511
 // messages in one block, needs about 4.6 KB and would grow such a buffer once.)
 constexpr int hostMidiBufferBytes = 2048;
-
-struct PlayingHost : juce::AudioPlayHead
-{
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (true);
-        position.setBpm (120.0);
-        position.setPpqPosition (ppq);
-        return position;
-    }
-};
 
 juce::var sixteenNoteGroove()
 {
@@ -97,6 +84,7 @@ struct TripwireRig
     TripwireRig()
     {
         processor.prepareToPlay (sampleRate, blockSize);
+        host.playing = true;
         processor.setPlayHead (&host);
         opened = (bool) processor.selectDirectOutput ("Digital Piano").getProperty ("ok", false);
         processor.setEcho (true);
@@ -134,7 +122,7 @@ struct TripwireRig
         for (const auto metadata : midi)
             grooveNotes += metadata.getMessage().isNoteOn() ? 1 : 0;
 
-        host.ppq += blockSize / sampleRate * 2.0;
+        host.advance (blockSize, sampleRate);
     }
 
     // The message thread's part of a block: a host program, a tone and 8 raw messages.
@@ -151,7 +139,7 @@ struct TripwireRig
 
     FakeMidiOutputs outputs { { "Digital Piano" }, 200000 };
     BrelvonProcessor processor { outputs.createSystem() };
-    PlayingHost host;
+    ScriptedPlayHead host;
     juce::AudioBuffer<float> audio { 2, blockSize };
     juce::MidiBuffer midi;
     const juce::var tone = aTone();

@@ -5,7 +5,7 @@
 // stay bounded, and every selected tone must reach the host complete.
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/ResidentMemory.h"
-#include "tests/support/TransportPlayHead.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
     auto ports = std::make_unique<CountingPorts>();
     auto& counting = *ports;
     BrelvonProcessor processor (std::move (ports));
-    TransportPlayHead playHead;
+    ScriptedPlayHead playHead;
     playHead.playing = true;
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -227,8 +227,7 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
 
         processor.processBlock (audio, midi);
 
-        if (playHead.playing)
-            playHead.ppq += blockSize / sampleRate * *playHead.bpm / 60.0;
+        playHead.advance (blockSize, sampleRate);
 
         if (const auto tone = toneIn (midi))
             lastSeenTone = *tone;

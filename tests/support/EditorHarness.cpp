@@ -101,15 +101,6 @@ void Checks::finish() const
     });
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() const
-{
-    PositionInfo info;
-    info.setBpm (bpm.load());
-    info.setIsPlaying (playing.load());
-    info.setPpqPosition (ppq);
-    return info;
-}
-
 AudioThread::AudioThread (BrelvonProcessor& p) : juce::Thread ("e2e audio"), processor (p)
 {
     processor.setPlayHead (&playHead);
@@ -158,8 +149,7 @@ void AudioThread::run()
             processor.processBlock (audio, midi);
             outputs.push_back (midi);
 
-            if (playHead.playing.load())
-                playHead.ppq += blockSize / sampleRate * playHead.bpm.load() / 60.0;
+            playHead.advance (blockSize, sampleRate);
 
             --requested;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "processor/BrelvonProcessor.h"
+#include "tests/support/ScriptedPlayHead.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -42,17 +43,6 @@ public:
     int failures = 0;
 };
 
-// A play head the test moves: tempo and playing state as atomics, the
-// position advancing with the blocks while playing.
-struct TestPlayHead : juce::AudioPlayHead
-{
-    std::atomic<double> bpm { 120.0 };
-    std::atomic<bool> playing { false };
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override;
-};
-
 // Runs blocks on its own thread when asked, as a host's audio thread would,
 // and keeps each block's output.
 class AudioThread : private juce::Thread
@@ -67,7 +57,7 @@ public:
     // The outputs of `count` blocks; `incoming` goes into the first one.
     std::vector<juce::MidiBuffer> runBlocks (int count, const juce::MidiBuffer& incoming = {});
 
-    TestPlayHead playHead;
+    ScriptedPlayHead playHead;
 
 private:
     void run() override;
