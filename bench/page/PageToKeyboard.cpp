@@ -15,7 +15,7 @@
 
 #include "bench/support/FakeAlsaSequencer.h"
 #include "bench/support/Measuring.h"
-#include "tests/e2e/TestServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/EditorHarness.h"
 
 #include <alsa/asoundlib.h>
@@ -128,8 +128,10 @@ class Measurement
 public:
     Measurement (int portToServe, int callsToMake)
         : calls (callsToMake),
-          server (juce::File (BRELVON_BENCH_PAGE_FOLDER), portToServe)
+          server (portToServe, LocalHttpServer::Listen::onStart)
     {
+        server.serveFolder (juce::File (BRELVON_BENCH_PAGE_FOLDER));
+
         if (! server.start())
         {
             finish ("the page's server could not start");
@@ -260,7 +262,7 @@ private:
     }
 
     const int calls;
-    TestServer server;
+    LocalHttpServer server;
     BrelvonProcessor processor;
     int port = -1;
     std::unique_ptr<PacedAudio> audio;

@@ -6,7 +6,7 @@
 // brelvon_editor_e2e --port N [--quick]
 //   --quick: only that the page loads with the bridge and one call completes.
 
-#include "TestServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include "common/DataFolder.h"
 #include "editor/AppAddress.h"
@@ -29,8 +29,9 @@ class EndToEnd : private juce::Thread
 {
 public:
     EndToEnd (int portToUse, bool quickRun, juce::File pageFolder)
-        : juce::Thread ("e2e driver"), port (portToUse), quick (quickRun), server (std::move (pageFolder), portToUse)
+        : juce::Thread ("e2e driver"), port (portToUse), quick (quickRun), server (portToUse, LocalHttpServer::Listen::onStart)
     {
+        server.serveFolder (pageFolder);
         startThread();
     }
 
@@ -588,7 +589,7 @@ private:
     const int port;
     const bool quick;
     Checks checks;
-    TestServer server;
+    LocalHttpServer server;
     FakeMidiOutputs ports { { "Digital Piano MIDI 1", "Loopback" } };
     std::unique_ptr<BrelvonProcessor> processor;
     std::unique_ptr<AudioThread> audio;

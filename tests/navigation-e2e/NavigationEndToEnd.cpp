@@ -7,7 +7,7 @@
 //
 // brelvon_navigation_e2e --port N   (the port of "BRELVON_URL")
 
-#include "TestServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include "common/DataFolder.h"
 #include "editor/AppAddress.h"
@@ -83,8 +83,9 @@ class NavigationEndToEnd : private juce::Thread
 public:
     explicit NavigationEndToEnd (int port)
         : juce::Thread ("navigation e2e driver"),
-          server (juce::File (BRELVON_NAVIGATION_PAGE_FOLDER), port)
+          server (port, LocalHttpServer::Listen::onStart)
     {
+        server.serveFolder (juce::File (BRELVON_NAVIGATION_PAGE_FOLDER));
         startThread();
     }
 
@@ -494,7 +495,7 @@ private:
 
     BrowserStandIn standIn;
     Checks checks;
-    TestServer server;
+    LocalHttpServer server;
     FakeMidiOutputs ports { { "Digital Piano MIDI 1" } };
     std::unique_ptr<BrelvonProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -23,6 +23,7 @@
 // more than allowedGrowthKb after the first round.
 
 #include "tests/support/HostedEditorWindow.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/Vst3HostedState.h"
 
@@ -32,16 +33,13 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -54,68 +52,12 @@ constexpr long allowedGrowthKb = 64 * 1024;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-// Every https download of the plug-in goes through this "proxy", which accepts
-// each connection and either never answers it or refuses it at once.
-class LocalProxy
+// The refresh job is the only client that names itself "curl": the downloads
+// that reached the proxy all https downloads of the plug-in go through.
+int downloadsSeen (const LocalHttpServer& proxy)
 {
-public:
-    enum class Answer { never, refusal };
-
-    explicit LocalProxy (Answer answerToGive) : answer (answerToGive)
-    {
-        listener.createListener (0, "127.0.0.1");
-        thread = std::thread ([this] { acceptConnections(); });
-    }
-
-    ~LocalProxy()
-    {
-        stopping = true;
-        listener.close();
-        thread.join();
-    }
-
-    int port() const { return listener.getBoundPort(); }
-    int numDownloadsSeen() const { return downloads.load(); }
-
-private:
-    void acceptConnections()
-    {
-        while (! stopping)
-        {
-            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
-
-            if (connection == nullptr)
-                break;
-
-            // The refresh job is the only client that names itself "curl".
-            char buffer[2048] = {};
-
-            if (connection->waitUntilReady (true, 2000) == 1)
-            {
-                const auto n = connection->read (buffer, (int) sizeof (buffer) - 1, false);
-
-                if (n > 0 && juce::String (buffer, (size_t) n).contains ("curl/"))
-                    ++downloads;
-            }
-
-            if (answer == Answer::refusal)
-            {
-                const char refusal[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-                connection->write (refusal, (int) std::strlen (refusal));
-                continue;
-            }
-
-            held.push_back (std::move (connection));
-        }
-    }
-
-    const Answer answer;
-    juce::StreamingSocket listener;
-    std::thread thread;
-    std::atomic<bool> stopping { false };
-    std::atomic<int> downloads { 0 };
-    std::vector<std::unique_ptr<juce::StreamingSocket>> held;
-};
+    return proxy.countRequestsContaining ("curl/");
+}
 
 bool stillMapped()
 {
@@ -136,10 +78,10 @@ void dispatchFor (int milliseconds)
 
 // Opens the editor in a window and keeps it open until its refresh job has
 // started a download at the proxy, calling whileOpen between dispatches.
-bool showEditor (juce::AudioPluginInstance& instance, const LocalProxy& proxy, int round,
+bool showEditor (juce::AudioPluginInstance& instance, const LocalHttpServer& proxy, int round,
                  const std::function<bool()>& whileOpen)
 {
-    const auto downloadsBefore = proxy.numDownloadsSeen();
+    const auto downloadsBefore = downloadsSeen (proxy);
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
 
     if (editor == nullptr)
@@ -152,7 +94,7 @@ bool showEditor (juce::AudioPluginInstance& instance, const LocalProxy& proxy, i
     const auto opened = Clock::now();
 
     // The bound only keeps a job that never starts from hanging the test.
-    while (proxy.numDownloadsSeen() == downloadsBefore && secondsSince (opened) < 10.0)
+    while (downloadsSeen (proxy) == downloadsBefore && secondsSince (opened) < 10.0)
     {
         dispatchFor (20);
 
@@ -160,7 +102,7 @@ bool showEditor (juce::AudioPluginInstance& instance, const LocalProxy& proxy, i
             return false;
     }
 
-    if (proxy.numDownloadsSeen() == downloadsBefore)
+    if (downloadsSeen (proxy) == downloadsBefore)
     {
         std::cerr << "round " << round << ": the refresh job never reached the server\n";
         return false;
@@ -289,7 +231,7 @@ private:
     int blocks = 0;
 };
 
-bool useInstance (juce::AudioPluginInstance& instance, int round, const LocalProxy& proxy)
+bool useInstance (juce::AudioPluginInstance& instance, int round, const LocalHttpServer& proxy)
 {
     HostedUse use (instance, round);
     const auto first = toneFor (round, 0), second = toneFor (round, 1), last = toneFor (round, 2);
@@ -449,8 +391,13 @@ int main (int argc, char** argv)
         if (dlopen (library, RTLD_NOW | RTLD_LOCAL) == nullptr)
             std::cerr << "could not hold " << library << "\n";
 
-    LocalProxy proxy (usesInstance ? LocalProxy::Answer::refusal : LocalProxy::Answer::never);
-    const auto proxyAddress = "http://127.0.0.1:" + juce::String (proxy.port());
+    // The proxy accepts each connection and refuses it at once, or never answers.
+    LocalHttpServer proxy;
+    LocalHttpServer::Reply refusal { 403, {} };
+    LocalHttpServer::Reply never;
+    never.neverAnswer = true;
+    proxy.setOtherPaths (usesInstance ? refusal : never);
+    const auto proxyAddress = proxy.root();
     setenv ("https_proxy", proxyAddress.toRawUTF8(), 1);
     setenv ("HTTPS_PROXY", proxyAddress.toRawUTF8(), 1);
 

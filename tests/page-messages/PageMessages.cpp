@@ -7,7 +7,7 @@
 //
 // brelvon_page_messages_e2e --port N   (the port of "BRELVON_URL")
 
-#include "TestServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/EditorHarness.h"
@@ -23,8 +23,9 @@ class PageMessages : private juce::Thread
 {
 public:
     explicit PageMessages (int port)
-        : juce::Thread ("page messages driver"), server (juce::File (BRELVON_PAGE_MESSAGES_FOLDER), port)
+        : juce::Thread ("page messages driver"), server (port, LocalHttpServer::Listen::onStart)
     {
+        server.serveFolder (juce::File (BRELVON_PAGE_MESSAGES_FOLDER));
         startThread();
     }
 
@@ -174,7 +175,7 @@ private:
             juce::Thread::sleep (50);
     }
 
-    TestServer server;
+    LocalHttpServer server;
     Checks checks;
     std::unique_ptr<BrelvonProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

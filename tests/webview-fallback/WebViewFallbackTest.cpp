@@ -10,7 +10,7 @@
 //                      fallback appears, and its button brings the page back.
 // The page is served from 127.0.0.1:N; "BRELVON_URL" points there.
 
-#include "tests/e2e/TestServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include "common/DataFolder.h"
 #include "editor/AppAddress.h"
@@ -89,8 +89,9 @@ public:
           mode (std::move (modeToRun)),
           port (portToUse),
           screenshot (std::move (screenshotFile)),
-          server (juce::File (BRELVON_FALLBACK_PAGE_FOLDER), portToUse)
+          server (portToUse, LocalHttpServer::Listen::onStart)
     {
+        server.serveFolder (juce::File (BRELVON_FALLBACK_PAGE_FOLDER));
         startThread();
     }
 
@@ -264,7 +265,7 @@ private:
     const int port;
     const juce::File screenshot;
     Checks checks;
-    TestServer server;
+    LocalHttpServer server;
     FakeMidiOutputs ports { { "Digital Piano MIDI 1" } };
     std::unique_ptr<BrelvonProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -13,7 +13,7 @@
 // copy of its own. That round also meets private copies left by earlier
 // processes: a stale one of this user's goes, everything else stays.
 
-#include "TestServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/HostedEditorWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -274,7 +274,7 @@ private:
 
 // Opens the editor and waits for its page to answer; the page's report, or
 // nothing after 30 s.
-std::optional<juce::var> openEditorAndWaitForThePage (const juce::File& bundle, TestServer& server)
+std::optional<juce::var> openEditorAndWaitForThePage (const juce::File& bundle, LocalHttpServer& server)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -338,7 +338,7 @@ juce::File sharedFolder (const juce::File& base, const juce::String& name)
 }
 
 void runRound (const juce::String& round, const juce::File& bundle, bool helperBeside,
-               const juce::File& shared, const juce::File& marker, TestServer& server)
+               const juce::File& shared, const juce::File& marker, LocalHttpServer& server)
 {
     std::cout << "-- " << round << std::endl;
     std::optional<juce::var> report;
@@ -439,7 +439,8 @@ int main (int argc, char** argv)
     setenv ("https_proxy", "http://127.0.0.1:1", 1);
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    TestServer server (juce::File (juce::String (argv[2])), port);
+    LocalHttpServer server (port, LocalHttpServer::Listen::onStart);
+    server.serveFolder (juce::File (juce::String (argv[2])));
 
     if (! server.start())
     {
