@@ -11,15 +11,12 @@ version=1.2.5
 dest=$cache/tools/clap
 downloads=$cache/downloads/lsp-plugins
 tarball=$downloads/lsp-plugins_$version.orig.tar.gz
-# The archive here lacks the package's .debian.tar.xz, so apt-get fails after
-# the tarball has arrived; this checksum (the one the .dsc lists) decides.
+# The archive here lacks the package's .debian.tar.xz; this checksum (the one
+# the .dsc lists) vouches for the tarball.
 tarball_sha256=618aedf856e963b884ba2d1ac3809ef78056d521c3934387f20152ce45b67e4c
 inner=lsp-plugins/modules/lsp-3rd-party/include/clap
 
 fail() { echo "clap-headers: $*" >&2; exit 1; }
-tarball_intact() {
-  [ -f "$tarball" ] && echo "$tarball_sha256  $tarball" | sha256sum --quiet -c - >/dev/null 2>&1
-}
 
 mkdir -p "$cache/tools"
 exec 9>"$cache/tools/clap-headers.lock"; flock 9   # one install at a time per cache
@@ -28,11 +25,8 @@ if [ "$(cat "$dest/.brelvon-ready" 2>/dev/null)" = "$tarball_sha256" ] && [ -f "
   exit 0
 fi
 
-mkdir -p "$downloads"
-if ! tarball_intact; then
-  "$here/apt-source.sh" bookworm "lsp-plugins=$version-1" "$downloads" >"$downloads.log" 2>&1 || true
-  tarball_intact || { cat "$downloads.log" >&2; fail "download of the lsp-plugins source package (tarball missing or damaged in $downloads)"; }
-fi
+"$here/apt-source.sh" bookworm "lsp-plugins=$version-1" "$downloads" "$tarball_sha256=$(basename "$tarball")" \
+  || fail "download of the lsp-plugins source package"
 
 work=$dest.tmp
 rm -rf "$work"

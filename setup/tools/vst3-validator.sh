@@ -25,13 +25,6 @@ declare -A component_dir=([base]=base [cmake]=cmake [pluginterfaces]=pluginterfa
 
 fail() { echo "vst3-validator: $*" >&2; exit 1; }
 tarball() { echo "$downloads/vst3sdk_$version.orig-$1.tar.gz"; }
-tarballs_intact() {
-  local c
-  for c in "${!tarball_sha256[@]}"; do
-    [ -f "$(tarball "$c")" ] || return 1
-    echo "${tarball_sha256[$c]}  $(tarball "$c")" | sha256sum --quiet -c - >/dev/null 2>&1 || return 1
-  done
-}
 
 stamp=$( { echo "$version"; cat "${BASH_SOURCE[0]}"; printf '%s\n' "${tarball_sha256[@]}" | sort; cat "$here/vst3-validator/CMakeLists.txt"; } | sha256sum | cut -c1-16)
 
@@ -42,13 +35,10 @@ if [ "$(cat "$dest/.brelvon-ready" 2>/dev/null)" = "$stamp" ] && "$dest/validato
   exit 0
 fi
 
-mkdir -p "$downloads"
-if ! tarballs_intact; then
-  # apt-get exits non-zero because the .dsc and .debian.tar.xz are missing,
-  # after the orig tarballs have arrived; the checksums decide.
-  "$here/apt-source.sh" trixie "vst3sdk=3.7.10.14+~4.13.3-4" "$downloads" >"$downloads.log" 2>&1 || true
-  tarballs_intact || { cat "$downloads.log" >&2; fail "download of the vst3sdk source package (tarballs missing or damaged in $downloads)"; }
-fi
+wanted=()
+for c in "${!tarball_sha256[@]}"; do wanted+=("${tarball_sha256[$c]}=$(basename "$(tarball "$c")")"); done
+"$here/apt-source.sh" trixie "vst3sdk=3.7.10.14+~4.13.3-4" "$downloads" "${wanted[@]}" \
+  || fail "download of the vst3sdk source package"
 
 work=$dest.tmp
 rm -rf "$work"
