@@ -17,6 +17,7 @@
 #include "bench/support/MinimalProcessor.h"
 #include "editor/EventPush.h"
 #include "processor/BrelvonProcessor.h"
+#include "tests/support/NumberedTone.h"
 #include "tests/support/ScriptedPlayHead.h"
 
 #if BRELVON_LOCK_TIMING
@@ -38,17 +39,6 @@ constexpr int portRole = 1, patternRole = 2, toneRole = 3, editorRole = 4;
 const char* const roleNames[] { "audio", "ports", "patterns", "tones", "editor" };
 
 using Clock = std::chrono::steady_clock;
-
-juce::var tone (int k)
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("name", "tone " + juce::String (k));
-    object->setProperty ("msb", k % 128);
-    object->setProperty ("lsb", (k / 128) % 128);
-    object->setProperty ("pc", (k / 16384) % 128);
-    object->setProperty ("ch", 1 + k % 16);
-    return juce::var (object);
-}
 
 juce::var pattern (int n)
 {
@@ -237,7 +227,7 @@ int main (int argc, char** argv)
             }, std::chrono::microseconds (200));
             Busy tones (toneRole, [&] (int n)
             {
-                processor.selectTone (tone (n));
+                processor.selectTone (numberedTone (n));
                 processor.queueMidi (juce::MidiMessage::controllerEvent (1 + n % 16, 7, n % 128));
             }, std::chrono::microseconds (100));
             Busy editor (editorRole, [&] (int)

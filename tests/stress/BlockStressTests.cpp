@@ -4,6 +4,7 @@
 // raw messages and takes the editor's events. Nothing may crash, memory must
 // stay bounded, and every selected tone must reach the host complete.
 #include "processor/BrelvonProcessor.h"
+#include "tests/support/NumberedTone.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/ScriptedPlayHead.h"
 
@@ -56,18 +57,6 @@ struct CountingPorts final : MidiOutputSystem
     std::atomic<juce::int64> sentMessages { 0 };
     std::atomic<int> opens { 0 };
 };
-
-// Tone k carries k in its three numbers, so a block's tone tells which it was.
-juce::var toneNumber (int k)
-{
-    auto* tone = new juce::DynamicObject();
-    tone->setProperty ("name", "tone " + juce::String (k));
-    tone->setProperty ("msb", k % 128);
-    tone->setProperty ("lsb", (k / 128) % 128);
-    tone->setProperty ("pc", (k / 16384) % 128);
-    tone->setProperty ("ch", 1 + k % 16);
-    return juce::var (tone);
-}
 
 juce::var pattern (int n)
 {
@@ -145,7 +134,7 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
                     break;
                 case 1:
                 {
-                    processor.selectTone (toneNumber (++k));
+                    processor.selectTone (numberedTone (++k));
                     lastSelectedTone = k;
                     ++selections;
 
@@ -179,7 +168,7 @@ TEST (Stress, AMillionBlocksWithEverythingChangingStayBoundedAndSendEveryTone)
         }
 
         // The last word: one more tone, which must reach the host.
-        processor.selectTone (toneNumber (++k));
+        processor.selectTone (numberedTone (++k));
         lastSelectedTone = k;
         ++selections;
     });
