@@ -3,10 +3,17 @@
 # definitions. Used by the test programs and the CLAP module.
 include_guard(GLOBAL)
 
-function(brelvon_use_shared_code target)
-    target_link_libraries(${target} PRIVATE Brelvon)
+# brelvon_link_with_settings(TARGET LIBRARY): TARGET links LIBRARY and compiles
+# with LIBRARY's own include directories and definitions, which a JUCE-based
+# library keeps to itself.
+function(brelvon_link_with_settings target library)
+    target_link_libraries(${target} PRIVATE ${library})
     target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:Brelvon,INCLUDE_DIRECTORIES>)
+        $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:Brelvon,COMPILE_DEFINITIONS>)
+        $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
+endfunction()
+
+function(brelvon_use_shared_code target)
+    brelvon_link_with_settings(${target} Brelvon)
 endfunction()

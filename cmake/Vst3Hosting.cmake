@@ -3,6 +3,7 @@
 # under test). JUCE's modules are compiled once more for them, into this one
 # library, which every such host links.
 include_guard(GLOBAL)
+include(SharedCode)
 
 add_library(brelvon_vst3_hosting STATIC EXCLUDE_FROM_ALL)
 target_compile_definitions(brelvon_vst3_hosting PUBLIC
@@ -19,9 +20,5 @@ target_link_libraries(brelvon_vst3_hosting
 # brelvon_use_vst3_hosting(TARGET): TARGET links the hosting library and sees
 # JUCE's headers with the same settings.
 function(brelvon_use_vst3_hosting target)
-    target_link_libraries(${target} PRIVATE brelvon_vst3_hosting)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:brelvon_vst3_hosting,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:brelvon_vst3_hosting,COMPILE_DEFINITIONS>)
+    brelvon_link_with_settings(${target} brelvon_vst3_hosting)
 endfunction()
