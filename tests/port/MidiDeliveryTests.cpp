@@ -1,5 +1,5 @@
 #include "port/RealtimeMidiDelivery.h"
-#include "tests/realtime/Tripwires.h"
+#include "tests/support/Tripwires.h"
 
 #include <gtest/gtest.h>
 

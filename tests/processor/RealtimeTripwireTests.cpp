@@ -1,4 +1,4 @@
-#include "Tripwires.h"
+#include "tests/support/Tripwires.h"
 
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/FakeMidiOutputSystem.h"

@@ -1,4 +1,4 @@
-#include "Tripwires.h"
+#include "tests/support/Tripwires.h"
 
 #include <atomic>
 #include <cerrno>
