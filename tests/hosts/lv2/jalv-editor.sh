@@ -8,9 +8,9 @@
 # cleanly and leaves no web-view process behind. Runs inside Xvfb.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/webview-run.sh"
+. "$here/../../support/webview-run.sh"
 bundle=$(cd "$1" && pwd) studio_root=$2 screenshot=$3
-root=$(cd "$here/../.." && pwd)
+root=$(cd "$here/../../.." && pwd)
 version=$(head -n 1 "$root/VERSION")
 work=$(mktemp -d)
 
