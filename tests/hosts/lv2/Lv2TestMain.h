@@ -3,5 +3,5 @@
 #include "tests/support/PageServer.h"
 
 // Serves the page that reports the plug-in's format and version back to the
-// server (tests/e2e/page/standalone.html); "BRELVON_URL" points at it.
+// server (tests/webview/editor/page/standalone.html); "BRELVON_URL" points at it.
 PageServer& reportPageServer();

@@ -14,11 +14,11 @@
 #                  up a load for another (no failure at all)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/webview-run.sh"
+. "$here/../../support/webview-run.sh"
 kind=$1 shots=$2 owner=$3; shift 3
 
 if [ -z "${BRELVON_NO_NETWORK:-}" ]; then
-  BRELVON_NO_NETWORK=1 exec "$here/../support/no-network.sh" "$0" "$kind" "$shots" "$owner" "$@"
+  BRELVON_NO_NETWORK=1 exec "$here/../../support/no-network.sh" "$0" "$kind" "$shots" "$owner" "$@"
 fi
 
 listener=

@@ -8,7 +8,7 @@
 # the program saves on closing must hold a tone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/webview-run.sh"
+. "$here/../../support/webview-run.sh"
 standalone=$1; shift
 shots=
 while [ $# -gt 0 ]; do
@@ -25,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 "$here/../support/close-window.py" --prepare >"$work/atoms" &
+python3 "$here/../../support/close-window.py" --prepare >"$work/atoms" &
 atoms=$!
 for _ in $(seq 50); do grep -q ready "$work/atoms" && break; sleep 0.1; done
 
@@ -46,7 +46,7 @@ while [ $(( ($(date +%s%N) - started) / 1000000 )) -lt 10000 ]; do
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot" 2>/dev/null || continue
   # The notice spans nearly the window's width.
-  read -r widest width < <(python3 "$here/../support/colour-band.py" "$shot" f4dcaa)
+  read -r widest width < <(python3 "$here/../../support/colour-band.py" "$shot" f4dcaa)
   if [ "$widest" -ge $(( width * 3 / 4 )) ]; then shown=yes; break; fi
 done
 echo "the window was checked $(( ($(date +%s%N) - started) / 1000000 )) ms after the start"
@@ -65,7 +65,7 @@ for part in 55 65 75; do
 done
 sleep 1
 
-python3 "$here/../support/close-window.py" "$window"
+python3 "$here/../../support/close-window.py" "$window"
 for _ in $(seq 100); do
   kill -0 "$program" 2>/dev/null || break
   sleep 0.1

@@ -7,7 +7,7 @@
 # unversioned library names that only the -dev packages install are gone, as on
 # a user's machine with just the runtime packages.
 set -euo pipefail
-. "$(dirname "$0")/../support/webview-run.sh"
+. "$(dirname "$0")/../../support/webview-run.sh"
 program=$1; shift
 hide=no
 args=()

@@ -5,7 +5,7 @@
 # the screen and checks that no web-view child process is left behind.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/webview-run.sh"
+. "$here/../../support/webview-run.sh"
 standalone=$1 screenshot=$2
 log=$(mktemp)
 port=$(free_port)

@@ -6,7 +6,7 @@
 # WebKitGTK libraries are gone under every name the web view tries, versioned
 # or not, as on a machine without the runtime package.
 set -euo pipefail
-. "$(dirname "$0")/../support/webview-run.sh"
+. "$(dirname "$0")/../../support/webview-run.sh"
 program=$1; shift
 args=("$@")
 mode=
