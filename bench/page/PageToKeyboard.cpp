@@ -128,10 +128,8 @@ class Measurement
 public:
     Measurement (int portToServe, int callsToMake)
         : calls (callsToMake),
-          server (portToServe, LocalHttpServer::Listen::onStart)
+          server (juce::File (BRELVON_BENCH_PAGE_FOLDER), portToServe)
     {
-        server.serveFolder (juce::File (BRELVON_BENCH_PAGE_FOLDER));
-
         if (! server.start())
         {
             finish ("the page's server could not start");

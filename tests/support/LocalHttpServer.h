@@ -22,7 +22,7 @@
 // - POST /report/NAME: the body is kept for takeReport (a page reports what
 //   it saw this way);
 // - GET /redirect?to=ADDRESS: a redirect to the decoded address;
-// - GET of a file in the folder given to serveFolder;
+// - GET of a file in the folder it serves, if any;
 // - the reply set for every other path with setOtherPaths, if any;
 // - a short 404 page.
 class LocalHttpServer
@@ -40,15 +40,12 @@ public:
         std::string bodyBytes {}; // sent instead of the body when not empty: any bytes at all
     };
 
-    enum class Listen { now, onStart };
+    // Listens at once; port 0 takes a free one.
+    explicit LocalHttpServer (int portToUse = 0) : port (portToUse) { start(); }
 
-    // Port 0 takes a free one. Listen::onStart leaves the port refusing
-    // connections until start().
-    explicit LocalHttpServer (int portToUse = 0, Listen when = Listen::now) : port (portToUse)
-    {
-        if (when == Listen::now)
-            start();
-    }
+    // Serves the files of a folder on the port, which refuses connections
+    // until start().
+    LocalHttpServer (const juce::File& folderToServe, int portToUse) : port (portToUse), folder (folderToServe) {}
 
     ~LocalHttpServer()
     {
@@ -101,12 +98,6 @@ public:
     {
         const std::lock_guard<std::mutex> lock (mutex);
         otherPaths = std::move (reply);
-    }
-
-    void serveFolder (const juce::File& folderToServe)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        folder = folderToServe;
     }
 
     // Every request's path (query included), in order of arrival.
@@ -350,6 +341,7 @@ private:
     }
 
     int port;
+    const juce::File folder;
     juce::StreamingSocket listener;
     std::mutex listening;
     std::thread acceptThread;
@@ -363,7 +355,6 @@ private:
     std::condition_variable reportArrived;
     std::map<juce::String, Reply> replies;
     std::optional<Reply> otherPaths;
-    juce::File folder;
     std::vector<Request> requests;
     std::map<juce::String, std::vector<juce::String>> reports;
 };

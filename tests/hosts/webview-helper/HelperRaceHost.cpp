@@ -439,8 +439,7 @@ int main (int argc, char** argv)
     setenv ("https_proxy", "http://127.0.0.1:1", 1);
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    LocalHttpServer server (port, LocalHttpServer::Listen::onStart);
-    server.serveFolder (juce::File (juce::String (argv[2])));
+    LocalHttpServer server (juce::File (juce::String (argv[2])), port);
 
     if (! server.start())
     {

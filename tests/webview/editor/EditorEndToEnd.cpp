@@ -29,9 +29,8 @@ class EndToEnd : private juce::Thread
 {
 public:
     EndToEnd (int portToUse, bool quickRun, juce::File pageFolder)
-        : juce::Thread ("e2e driver"), port (portToUse), quick (quickRun), server (portToUse, LocalHttpServer::Listen::onStart)
+        : juce::Thread ("e2e driver"), port (portToUse), quick (quickRun), server (pageFolder, portToUse)
     {
-        server.serveFolder (pageFolder);
         startThread();
     }
 

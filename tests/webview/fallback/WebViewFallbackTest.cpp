@@ -89,9 +89,8 @@ public:
           mode (std::move (modeToRun)),
           port (portToUse),
           screenshot (std::move (screenshotFile)),
-          server (portToUse, LocalHttpServer::Listen::onStart)
+          server (juce::File (BRELVON_FALLBACK_PAGE_FOLDER), portToUse)
     {
-        server.serveFolder (juce::File (BRELVON_FALLBACK_PAGE_FOLDER));
         startThread();
     }
 

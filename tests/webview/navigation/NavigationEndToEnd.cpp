@@ -83,9 +83,8 @@ class NavigationEndToEnd : private juce::Thread
 public:
     explicit NavigationEndToEnd (int port)
         : juce::Thread ("navigation e2e driver"),
-          server (port, LocalHttpServer::Listen::onStart)
+          server (juce::File (BRELVON_NAVIGATION_PAGE_FOLDER), port)
     {
-        server.serveFolder (juce::File (BRELVON_NAVIGATION_PAGE_FOLDER));
         startThread();
     }
 

@@ -23,9 +23,8 @@ class PageMessages : private juce::Thread
 {
 public:
     explicit PageMessages (int port)
-        : juce::Thread ("page messages driver"), server (port, LocalHttpServer::Listen::onStart)
+        : juce::Thread ("page messages driver"), server (juce::File (BRELVON_PAGE_MESSAGES_FOLDER), port)
     {
-        server.serveFolder (juce::File (BRELVON_PAGE_MESSAGES_FOLDER));
         startThread();
     }
 
