@@ -3,7 +3,9 @@
 // post such texts itself: nested 100,000 deep, which would overflow the
 // message thread's stack, or many megabytes long. Those are dropped and the
 // host goes on; the deepest and largest a page's call may be still arrive,
-// and a tone that deep is written into the project and loads back.
+// and a tone that deep is written into the project and loads back. A page
+// state of megabytes, and one with every kind of text that needs escaping,
+// reaches the page again whole when it reads it back.
 //
 // brelvon_page_messages_e2e --port N   (the port of "BRELVON_URL")
 
@@ -161,11 +163,35 @@ private:
         checks.expect (expectedLength.has_value() && kept.length() == (int) *expectedLength && kept.length() > 3 * 1000 * 1000,
                        "a page state of 3 MB is kept (" + juce::String (kept.length()) + " characters)");
 
+        // And it reaches the page again, whole, as the studio reads it when it opens.
+        evaluate (browser, "window.BrelvonHost.loadState().then((r) => { window.loadedBack = r.ui === window.bigState; }); true");
+        checks.expect (waitForScript ("window.loadedBack === true"), "the page reads the 3 MB state back whole");
+
         juce::MemoryBlock bigProject;
         onMessageThread ([&] { processor->getStateInformation (bigProject); });
         BrelvonProcessor reopened (std::make_unique<NoMidiPorts>());
         reopened.setStateInformation (bigProject.getData(), (int) bigProject.getSize());
         checks.expect (reopened.getUiState() == kept, "the project holding that page state loads back with it");
+
+        // Text a state may hold that the script carrying it to the page must escape.
+        evaluate (browser, "window.tricky = JSON.stringify({ names: ['back\\\\slash \\\\n', \"it's\", '\\'\\'', 'line\\nbreak\\ttab', "
+                           "'\\u2028\\u2029', 'Gr\\u00fc\\u00dfe \\u4e2d \\ud83c\\udfb9', '</script>', '\\u0001'] }); "
+                           "window.BrelvonHost.saveState(window.tricky).then(() => window.BrelvonHost.loadState())"
+                           ".then((r) => { window.trickyBack = r.ui === window.tricky; }); true");
+        checks.expect (waitForScript ("window.trickyBack === true"), "a state with backslashes, quotes, line breaks, separators and text beyond ASCII reads back whole");
+    }
+
+    bool waitForScript (const juce::String& condition)
+    {
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            if (const auto result = evaluate (browser, condition); result && static_cast<bool> (*result))
+                return true;
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
     }
 
     void waitForTone (const juce::String& name)
