@@ -210,7 +210,7 @@ def measure_midi(runner):
 def measure_page(runner):
     port = free_port()
     command = [os.path.join(runner.bench, "brelvon_page_to_keyboard"), "--port", str(port),
-               "--calls", "50" if runner.smoke else "1000"]
+               "--calls", "50" if runner.smoke else "1000", "--state-kb", "100" if runner.smoke else "100,1024,4096"]
     sets = runner.core_sets(1, 4)
     return runner.run(command, "brelvon_page_to_keyboard",
                       {"BRELVON_URL": "http://127.0.0.1:%d/latency.html" % port}, sets[0] if sets else None)
@@ -372,6 +372,9 @@ def add_page(table, r):
     table.add("page to native function (bvSaveState): p50 / p99", "%s / %s" % (ms(s["p50"]), ms(s["p99"])), "", "",
               "information")
     table.add("calls that never reached the port", str(r["missing"]), "", "", "0", r["missing"] == 0)
+    for size in r["stateToPage"]:
+        table.add("saved state back to the page (bvLoadState), %d KB: median of 3" % round(size["characters"] / 1024),
+                  ms(size["ms"]), "", "", "whole", size["whole"])
 
 
 def add_worst(table, r):

@@ -6,9 +6,11 @@
 // 256 samples at 48 kHz in real time. The page's clock, which WebKit gives in
 // whole milliseconds, is tied to this program's by reading it from here many
 // times (pageClockOffset); each call's time is the middle of its millisecond,
-// so a single figure may be off by half a millisecond either way.
+// so a single figure may be off by half a millisecond either way. Then the
+// page's state going back to the page: a state shaped like the studio's of
+// each size saved, then read back as the studio reads it when it opens.
 //
-//     brelvon_page_to_keyboard --port N [--calls N]
+//     brelvon_page_to_keyboard --port N [--calls N] [--state-kb K,...]
 //
 // BRELVON_URL must be http://127.0.0.1:N/latency.html; the program serves
 // that page itself.
@@ -126,8 +128,9 @@ std::map<int, double> arrivals (const std::vector<fake_alsa_sequencer::Delivery>
 class Measurement
 {
 public:
-    Measurement (int portToServe, int callsToMake)
+    Measurement (int portToServe, int callsToMake, juce::Array<int> stateSizesKb)
         : calls (callsToMake),
+          stateSizes (std::move (stateSizesKb)),
           server (juce::File (BRELVON_BENCH_PAGE_FOLDER), portToServe)
     {
         if (! server.start())
@@ -168,6 +171,7 @@ private:
             return finish ("the page's clock could not be read");
 
         const auto toNative = pageToNativeFunction (*offset);
+        const auto stateToPage = stateReads();
         evaluate (browser, "window.bv.run(" + juce::String (calls) + "); 0");
         const auto times = server.takeReport ("times", 120000);
 
@@ -199,6 +203,7 @@ private:
         result->setProperty ("sendMidi", measuring::summary (std::move (midi)));
         result->setProperty ("selectTone", measuring::summary (std::move (tones)));
         result->setProperty ("toNativeFunction", toNative);
+        result->setProperty ("stateToPage", stateToPage);
         measuring::printResult (juce::var (result));
         finish ({});
     }
@@ -243,6 +248,41 @@ private:
         return measuring::summary (std::move (latency));
     }
 
+    // Each size's reads (three, the median kept): from the page's call of
+    // BrelvonHost.loadState to its answer, the state whole, in the page.
+    juce::var stateReads()
+    {
+        constexpr int reads = 3;
+        juce::StringArray characters;
+
+        for (const auto kb : stateSizes)
+            characters.add (juce::String (kb * 1024));
+
+        evaluate (browser, "window.bv.runStateReads([" + characters.joinIntoString (",") + "], " + juce::String (reads) + "); 0");
+        const auto report = server.takeReport ("stateReads", 600000);
+        juce::Array<juce::var> sizes;
+
+        if (report && report->isArray())
+        {
+            for (const auto& entry : *report->getArray())
+            {
+                std::vector<double> times;
+
+                if (const auto* ms = entry["ms"].getArray())
+                    for (const auto& t : *ms)
+                        times.push_back ((double) t);
+
+                auto* size = new juce::DynamicObject();
+                size->setProperty ("characters", entry["characters"]);
+                size->setProperty ("whole", entry["whole"]);
+                size->setProperty ("ms", measuring::summary (std::move (times))["p50"]);
+                sizes.add (juce::var (size));
+            }
+        }
+
+        return sizes;
+    }
+
     void finish (const juce::String& failure)
     {
         if (failure.isNotEmpty())
@@ -260,6 +300,7 @@ private:
     }
 
     const int calls;
+    const juce::Array<int> stateSizes;
     LocalHttpServer server;
     BrelvonProcessor processor;
     int port = -1;
@@ -281,6 +322,12 @@ int main (int argc, char* argv[])
             return at >= 0 && at + 1 < args.size() ? args[at + 1].getIntValue() : fallback;
         };
 
-        return std::make_shared<Measurement> (valueOf ("--port", 0), valueOf ("--calls", 1000));
+        const auto sizesAt = args.indexOf ("--state-kb");
+        juce::Array<int> stateSizesKb;
+
+        for (const auto& kb : juce::StringArray::fromTokens (sizesAt >= 0 ? args[sizesAt + 1] : "100,1024,4096", ",", ""))
+            stateSizesKb.add (kb.getIntValue());
+
+        return std::make_shared<Measurement> (valueOf ("--port", 0), valueOf ("--calls", 1000), stateSizesKb);
     });
 }
