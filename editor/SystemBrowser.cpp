@@ -8,7 +8,9 @@ void handToSystemBrowser (const juce::String& address)
    #if JUCE_LINUX || JUCE_BSD
     // JUCE hands the address to /bin/sh inside double quotes, where these
     // characters would run commands; escaped they mean the same to a browser.
-    juce::String safe;
+    // A stream: appending to a String copies all of it each time, and a page's
+    // address may be megabytes long.
+    juce::MemoryOutputStream safe;
 
     for (auto c : address)
     {
@@ -18,7 +20,7 @@ void handToSystemBrowser (const juce::String& address)
             safe << juce::String::charToString (c);
     }
 
-    juce::Process::openDocument (safe, {});
+    juce::Process::openDocument (safe.toUTF8(), {});
    #else
     // Windows hands the text to the shell's own handler, with no command line
     // in between (not verifiable on the Linux build machines).

@@ -95,7 +95,8 @@ std::optional<int> readPort (const juce::String& text, int defaultPort)
 // ASCII, as UTF-8); an escape that is already there stays as it is.
 juce::String escapeUnsafe (const juce::String& text)
 {
-    juce::String escaped;
+    // A stream: appending to a String copies all of it each time.
+    juce::MemoryOutputStream escaped;
     const auto* bytes = reinterpret_cast<const juce::uint8*> (text.toRawUTF8());
 
     for (; *bytes != 0; ++bytes)
@@ -105,10 +106,10 @@ juce::String escapeUnsafe (const juce::String& text)
         if (c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}')
             escaped << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
         else
-            escaped << juce::String::charToString ((juce::juce_wchar) c);
+            escaped.writeByte ((char) c);
     }
 
-    return escaped;
+    return escaped.toUTF8();
 }
 
 // "." and ".." also in their escaped forms ("%2e", ".%2E", ...).
