@@ -179,24 +179,18 @@ void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
 //==============================================================================
 void BrelvonProcessor::selectTone (const juce::var& tone)
 {
-    {
-        const juce::ScopedLock lock (stateLock);
-        toneState = tone;
-    }
-
+    rememberTone (tone);
     selectedTone.select (tone);
 }
 
 void BrelvonProcessor::rememberTone (const juce::var& tone)
 {
-    const juce::ScopedLock lock (stateLock);
-    toneState = tone;
+    storeLocked (toneState, tone);
 }
 
 juce::var BrelvonProcessor::getTone() const
 {
-    const juce::ScopedLock lock (stateLock);
-    return toneState;
+    return readLocked (toneState);
 }
 
 void BrelvonProcessor::queueMidi (const juce::MidiMessage& message)

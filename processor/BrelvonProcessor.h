@@ -126,9 +126,24 @@ private:
     std::atomic<int32_t> pendingHostProgram { -1 };
     DirectPort directPort;
     int32_t currentProgram = 0;
+    // The tone and the page's state are saved together, so one lock guards both.
     juce::CriticalSection stateLock;
     juce::var toneState;
     juce::String uiState;
+
+    template <typename Value>
+    void storeLocked (Value& field, const Value& value)
+    {
+        const juce::ScopedLock lock (stateLock);
+        field = value;
+    }
+
+    template <typename Value>
+    Value readLocked (const Value& field) const
+    {
+        const juce::ScopedLock lock (stateLock);
+        return field;
+    }
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonProcessor)

@@ -61,12 +61,10 @@ void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void BrelvonProcessor::setUiState (const juce::String& state)
 {
-    const juce::ScopedLock lock (stateLock);
-    uiState = state;
+    storeLocked (uiState, state);
 }
 
 juce::String BrelvonProcessor::getUiState() const
 {
-    const juce::ScopedLock lock (stateLock);
-    return uiState;
+    return readLocked (uiState);
 }

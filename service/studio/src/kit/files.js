@@ -14,6 +14,20 @@ BV.tooBig = function (file, megabytes) {
   return file.size > megabytes * 1024 * 1024 ? "it is larger than " + megabytes + " MB, far more than such a file holds" : "";
 };
 
+// A file the musician picked, as text or (as "bytes") a Uint8Array. A file
+// too large or unreadable is refused in `message`, and the promise gives null.
+BV.readPicked = function (file, message, as) {
+  if (!file)
+    return Promise.resolve(null);
+  const refuse = (why) => {
+    BV.say(message, "Refused " + file.name + ": " + why + ".", "bad");
+    return null;
+  };
+  if (BV.tooBig(file, 4))
+    return Promise.resolve(refuse(BV.tooBig(file, 4)));
+  return (as === "bytes" ? BV.readFileBytes(file) : BV.readFileText(file)).catch(() => refuse("it cannot be read"));
+};
+
 BV.saveFile = function (name, mime, content) {
   let href;
   if (typeof content === "string") {

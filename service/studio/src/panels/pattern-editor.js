@@ -203,13 +203,9 @@ BV.panels.patternEditor = function (studio, container, grooves) {
   }
 
   function importMidi(file) {
-    if (!file)
-      return;
-    if (BV.tooBig(file, 4)) {
-      BV.say(message, "Refused " + file.name + ": " + BV.tooBig(file, 4) + ".", "bad");
-      return;
-    }
-    BV.readFileBytes(file).then((bytes) => {
+    BV.readPicked(file, message, "bytes").then((bytes) => {
+      if (bytes === null)
+        return;
       const song = BV.smf.read(bytes);
       if (!song.ok || !song.notes.length) {
         BV.say(message, "Refused " + file.name + ": " + (song.ok ? "it holds no notes" : song.reason) + ".", "bad");

@@ -148,13 +148,9 @@ BV.panels.setups = function (studio, panel, more) {
   }
 
   function importFile(file) {
-    if (!file)
-      return;
-    if (BV.tooBig(file, 4)) {
-      BV.say(message, "Refused " + file.name + ": " + BV.tooBig(file, 4) + ".", "bad");
-      return;
-    }
-    BV.readFileText(file).then((text) => {
+    BV.readPicked(file, message, "text").then((text) => {
+      if (text === null)
+        return;
       const read = BV.setups.fromFile(text);
       if (!read.ok) {
         BV.say(message, "Refused " + file.name + ": " + read.reason + ".", "bad");
