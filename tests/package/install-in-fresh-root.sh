@@ -11,6 +11,7 @@
 # WORK holds the throw-away root while the test runs. Prints the time each step takes.
 set -euo pipefail
 support=$(cd "$(dirname "$0")/../support" && pwd)
+. "$support/studio-window.sh"
 deb=$(realpath "$1") validator=$(realpath "$2") cache=$3 work=$4 screenshot=$5
 
 # A normal user's test run skips it (ctest counts exit 77 as skipped).
@@ -132,20 +133,10 @@ unshare --net chroot --userspec=newuser:newuser "$root" /usr/bin/env -i PATH=/us
   LANG=C.UTF-8 DISPLAY="$DISPLAY" brelvon > "$work/standalone.log" 2>&1 &
 program=$!
 mkdir -p "$(dirname "$screenshot")"
-window= shown=no
+shown=no
 for _ in $(seq 60); do
   sleep 0.25
-  # The program's own window, not its web-view process's (of the same name).
-  if [ -z "$window" ]; then
-    for candidate in $(xdotool search --onlyvisible --name '^Brelvon$' 2>/dev/null || true); do
-      [ "$(xdotool getwindowpid "$candidate" 2>/dev/null)" = "$program" ] && window=$candidate
-    done
-  fi
-  [ -n "$window" ] || continue
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot" 2>/dev/null || continue
-  read -r widest width < <(python3 "$support/colour-band.py" "$screenshot" f4dcaa)
-  if [ "$widest" -ge $(( width * 3 / 4 )) ]; then shown=yes; break; fi
+  if studio_window_shown "$program" "$screenshot"; then shown=yes; break; fi
 done
 [ -n "$window" ] && ok "the installed standalone shows its window" || bad "the installed standalone shows no window"
 [ $shown = yes ] && ok "it shows the built-in studio, offline, for a new user (screenshot: $screenshot)" \

@@ -9,6 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../support/webview-run.sh"
+. "$here/../../support/studio-window.sh"
 standalone=$1; shift
 shots=
 while [ $# -gt 0 ]; do
@@ -32,22 +33,10 @@ for _ in $(seq 50); do grep -q ready "$work/atoms" && break; sleep 0.1; done
 setsid "$standalone" >"$work/log" 2>&1 &
 program=$!
 started=$(date +%s%N)
-window= shown=no
+shown=no
 while [ $(( ($(date +%s%N) - started) / 1000000 )) -lt 10000 ]; do
   sleep 0.25
-  # The program's own window, not the one of its web-view process (the same
-  # program, with a window of the same name).
-  if [ -z "$window" ]; then
-    for candidate in $(xdotool search --onlyvisible --name '^Brelvon$' 2>/dev/null || true); do
-      [ "$(xdotool getwindowpid "$candidate" 2>/dev/null)" = "$program" ] && window=$candidate
-    done
-  fi
-  [ -n "$window" ] || continue
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot" 2>/dev/null || continue
-  # The notice spans nearly the window's width.
-  read -r widest width < <(python3 "$here/../../support/colour-band.py" "$shot" f4dcaa)
-  if [ "$widest" -ge $(( width * 3 / 4 )) ]; then shown=yes; break; fi
+  if studio_window_shown "$program" "$shot"; then shown=yes; break; fi
 done
 echo "the window was checked $(( ($(date +%s%N) - started) / 1000000 )) ms after the start"
 if [ $shown != yes ]; then
