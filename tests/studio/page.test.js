@@ -189,8 +189,8 @@ test("TheHeaderSaysWhereBrelvonRuns", async () => {
 test("OneUpdateNoticeThePagesOwn", async () => {
   const update = { latest: "0.4.0", url: "https://brelvon.studio/download/", notes: "Faster", mac: "/download/mac", windows: "/download/windows" };
   const page = await studio.open({ update });
-  const notices = () => page.evaluate(() => [...document.querySelectorAll("#bv-update")].map((n) => [n.className, n.hidden, n.textContent]));
-  assert.deepEqual(await notices(), [["notice", false, "\u2728 Brelvon 0.4.0 is ready: Faster \u00b7 get it"]]);
+  const notices = () => page.evaluate(() => [...document.querySelectorAll("#bv-update")].map((n) => [n.className, n.hidden, n.textContent, n.querySelectorAll("svg").length]));
+  assert.deepEqual(await notices(), [["notice", false, "Brelvon 0.4.0 is ready: Faster \u00b7 get it", 1]], "one notice, its icon drawn, not an emoji");
   await emit(page, "bvUpdate", update);
   assert.equal((await notices()).length, 1, "an announcement while the page is open adds no second notice");
   await page.click("#bv-update");

@@ -12,7 +12,9 @@ BV.notices = {
     if (!u || !u.latest)
       return;
     const notice = document.getElementById("bv-update");
-    notice.textContent = "\u2728 Brelvon " + u.latest + " is ready" + (typeof u.notes === "string" && u.notes ? ": " + u.notes : "") + " \u00b7 get it";
+    notice.textContent = "Brelvon " + u.latest + " is ready" + (typeof u.notes === "string" && u.notes ? ": " + u.notes : "") + " \u00b7 get it";
+    // A drawn icon rather than an emoji: many machines have no emoji font.
+    notice.prepend(BV.icon("download"));
     notice.hidden = false;
     notice.onclick = () => {
       const path = /Mac/i.test(navigator.platform || "") ? u.mac : u.windows;
