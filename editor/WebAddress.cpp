@@ -93,23 +93,14 @@ std::optional<int> readPort (const juce::String& text, int defaultPort)
 // Characters a browser escapes when it sends a path or a query (controls,
 // blanks, quotes, angle brackets, backticks, braces and everything beyond
 // ASCII, as UTF-8); an escape that is already there stays as it is.
+bool isUnsafeInAddress (juce::uint8 c)
+{
+    return c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}';
+}
+
 juce::String escapeUnsafe (const juce::String& text)
 {
-    // A stream: appending to a String copies all of it each time.
-    juce::MemoryOutputStream escaped;
-    const auto* bytes = reinterpret_cast<const juce::uint8*> (text.toRawUTF8());
-
-    for (; *bytes != 0; ++bytes)
-    {
-        const auto c = *bytes;
-
-        if (c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}')
-            escaped << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
-        else
-            escaped.writeByte ((char) c);
-    }
-
-    return escaped.toUTF8();
+    return percentEscaped (text, isUnsafeInAddress);
 }
 
 // "." and ".." also in their escaped forms ("%2e", ".%2E", ...).
@@ -280,4 +271,25 @@ std::optional<WebAddress> resolveWebAddress (const WebAddress& base, const juce:
         return parseWebAddress (base.origin() + base.path + text);
 
     return parseWebAddress (base.origin() + base.path.upToLastOccurrenceOf ("/", true, false) + text);
+}
+
+juce::String percentEscaped (const juce::String& text, bool (*mustEscape) (juce::uint8 byte))
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+
+    // A stream: appending to a String copies all of it each time, and an
+    // address from a page may be megabytes long.
+    juce::MemoryOutputStream escaped;
+
+    for (const auto* bytes = reinterpret_cast<const juce::uint8*> (text.toRawUTF8()); *bytes != 0; ++bytes)
+    {
+        const auto c = *bytes;
+
+        if (mustEscape (c))
+            escaped << '%' << hexDigits[c >> 4] << hexDigits[c & 0x0f];
+        else
+            escaped.writeByte ((char) c);
+    }
+
+    return escaped.toUTF8();
 }

@@ -28,3 +28,7 @@ std::optional<WebAddress> parseWebAddress (const juce::String& address);
 // The address that a link or a redirect's "Location" names, read against the
 // address it came from; nothing when the result is no http or https address.
 std::optional<WebAddress> resolveWebAddress (const WebAddress& base, const juce::String& reference);
+
+// The text with every UTF-8 byte that mustEscape picks written as "%XX"
+// (upper-case hex digits) and every other byte as it is.
+juce::String percentEscaped (const juce::String& text, bool (*mustEscape) (juce::uint8 byte));
