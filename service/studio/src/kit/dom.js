@@ -44,7 +44,13 @@ BV.options = function (select, pairs, chosen) {
   return select;
 };
 
-// "1,234" for counts in messages.
+// "1234" -> "1,234", for counts. Written out rather than through
+// toLocaleString, whose first call loads the locale data while the page starts.
+BV.grouped = function (n) {
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+};
+
+// "1,234 tones" for counts in messages.
 BV.count = function (n, one, many) {
-  return n.toLocaleString("en-GB") + " " + (n === 1 ? one : (many || one + "s"));
+  return BV.grouped(n) + " " + (n === 1 ? one : (many || one + "s"));
 };

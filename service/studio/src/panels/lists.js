@@ -64,8 +64,8 @@ BV.panels.lists = function (studio, container, view) {
       read = { ok: true, kind: "csv", name: BV.baseName(file.name), tones: csv.tones, skipped: csv.skipped, repeats: 0 };
     }
     const result = BV.lists.importInto(settings().lists, Object.assign(read, { source: file.name }));
-    const counts = BV.count(result.added, "tone") + " added, " + result.already.toLocaleString("en-GB") + " already there"
-      + (result.gone ? ", " + result.gone.toLocaleString("en-GB") + " no longer in the file" : "");
+    const counts = BV.count(result.added, "tone") + " added, " + BV.grouped(result.already) + " already there"
+      + (result.gone ? ", " + BV.grouped(result.gone) + " no longer in the file" : "");
     const text2 = (result.replaced ? "Replaced \u201c" : "Imported \u201c") + result.list.name + "\u201d from " + file.name + ": " + counts + "."
       + skippedText(read.skipped);
     const kind = read.skipped.length ? "warn" : result.added || result.gone ? "good" : "";

@@ -127,7 +127,7 @@ BV.panels.tones = function (studio, panel) {
         list.appendChild(h("button.btn.more", { type: "button", "data-focus": "more", onclick: () => { limit = Infinity; render(); } },
                            "Show all " + BV.count(tones.length, "tone")));
     }, () => list.querySelector(".pick") || search);
-    count.textContent = results ? BV.count(results.length, "tone") + " of " + base.length.toLocaleString("en-GB") + " match \u201c" + search.value.trim() + "\u201d"
+    count.textContent = results ? BV.count(results.length, "tone") + " of " + BV.grouped(base.length) + " match \u201c" + search.value.trim() + "\u201d"
                                 : BV.count(base.length, "tone");
   }
 
