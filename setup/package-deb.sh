@@ -80,15 +80,16 @@ gzip -9n < "$packaging/changelog" > "$root/usr/share/doc/brelvon/changelog.gz"
 # The copyright file: ours, then the licence texts as Debian's juce package
 # words them (each a paragraph beginning with "License:").
 juce_version=$(dpkg-parsechangelog -l "$juce/debian/changelog" -S Version)
+licences="AGPL-3 GPL-3 BSD-3-clause ISC MIT~old Apache-2.0 Expat"
 {
   sed "s/@JUCE_VERSION@/$juce_version/" "$packaging/copyright.in"
-  awk -v wanted=" AGPL-3 GPL-3 BSD-3-clause ISC MIT~old Apache-2.0 Expat " '
+  awk -v wanted=" $licences " '
     BEGIN { RS = "" }
     { first = $0; sub(/\n.*/, "", first) }
     first ~ /^License: / && index(wanted, " " substr(first, 10) " ") { printf "\n%s\n", $0 }
   ' "$juce/debian/copyright"
 } > "$root/usr/share/doc/brelvon/copyright"
-for name in AGPL-3 GPL-3 BSD-3-clause ISC MIT~old Apache-2.0 Expat; do
+for name in $licences; do
   grep -qx "License: $name" "$root/usr/share/doc/brelvon/copyright" \
     || fail "no licence text for $name in $juce/debian/copyright"
 done
