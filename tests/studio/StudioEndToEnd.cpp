@@ -440,9 +440,10 @@ private:
         checks.equal (describe (runBlock()), "b00079@0 | b02000@0 | c00b@0", "and they reach the next block");
     }
 
-    // Connected, with tones listed (the restored state decides which list).
+    // Connected, with all its tones listed (the restored state decides which list).
     const juce::String studioReady = "window.BrelvonHost && document.getElementById('bv-led').classList.contains('on')"
-                                     " && document.querySelector('#tone-list .tone') !== null";
+                                     " && document.querySelector('#tone-list .tone') !== null"
+                                     " && document.querySelector('#tone-list[aria-busy]') === null";
     const int servicePid;
     const juce::File shots;
     Checks checks;

@@ -72,7 +72,8 @@ async function startStudio() {
       }
       await page.goto(baseUrl + url);
       if (withHost && studioPage)
-        await page.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo") && document.getElementById("bv-status").textContent);
+        await page.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo") && document.getElementById("bv-status").textContent
+                                   && !document.querySelector("#tone-list[aria-busy]"));
       page.errors = errors;
       return page;
     }

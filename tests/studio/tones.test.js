@@ -45,6 +45,23 @@ test("CatalogueHoldsTheGeneralMidi2SetsGroupedByFamily", async () => {
   await page.context().close();
 });
 
+// On opening, the rows that can be on screen come first and the rest after
+// the first picture; a restored tone far down the list is built at once and
+// scrolled into view, and the list ends up whole and in catalogue order.
+test("ARestoredToneFarDownTheListIsShownAtOnceAndTheListEndsWhole", async () => {
+  const page = await studio.open({ tone: { name: "Brush Kit", id: "gm2:120:0:40", msb: 120, lsb: 0, pc: 40, ch: 10 } });
+  const selected = page.locator(".tone.selected");
+  assert.equal(await selected.locator(".label").innerText(), "Brush Kit");
+  const [row, list] = [await selected.boundingBox(), await page.locator("#tone-list").boundingBox()];
+  assert.ok(row.y >= list.y && row.y + row.height <= list.y + list.height, "the restored tone is in view");
+  assert.equal(await page.locator(".tone").count(), 256 + 9);
+  const ids = await page.locator(".tone").evaluateAll((rows) => rows.map((r) => r.dataset.id));
+  assert.equal(new Set(ids).size, ids.length, "no row twice");
+  assert.equal(ids[0], "gm2:121:0:0");
+  assert.equal(await page.locator(".family").count(), 17);
+  await page.context().close();
+});
+
 // The message after a pick says where the tone went, and is green only when
 // it reached the keyboard's port.
 test("APickSaysWhereTheToneWentAndOnWhichChannel", async () => {

@@ -2,12 +2,19 @@
 // the list to pick from (the catalogue, favourites, drum kits or one of the
 // user's lists), and the card of the user's own lists (lists.js).
 const shownAtOnce = 400;
+// When the studio opens, the rows that can be on screen are built before the
+// window's first picture and the rest right after it: laying out every row
+// first held the whole picture back by about a tenth of a second. The list is
+// aria-busy until it is complete.
+const firstRows = 30;
 
 BV.panels.tones = function (studio, panel) {
   const h = BV.h;
   const settings = () => studio.settings;
   let limit = shownAtOnce;
   let searchTimer = 0;
+  let renders = 0;
+  let scrollToSelected = false;
 
   const currentName = h("p.now-name", { id: "current-tone", text: "No tone selected" });
   const currentNumbers = h("p.now-numbers", { id: "current-numbers" });
@@ -102,7 +109,12 @@ BV.panels.tones = function (studio, panel) {
         onclick: (e) => toggleFavourite(tone, e.currentTarget) }, BV.icon("star", favourite)));
   }
 
-  function render() {
+  // rowsNow: how many rows to build at once (more when the selected tone
+  // comes later, so that it can be scrolled to); the rest follow after the
+  // next frame is painted.
+  function render(rowsNow = Infinity) {
+    const generation = ++renders;
+    list.removeAttribute("aria-busy");
     const base = shownTones();
     const results = BV.search.run(base, search.value, settings().numbering);
     const tones = results || base;
@@ -115,17 +127,37 @@ BV.panels.tones = function (studio, panel) {
           : value.startsWith("list:") ? "This list is empty." : "No tones here." }));
         return;
       }
+      const rows = tones.slice(0, limit);
       let family = null;
-      for (const tone of tones.slice(0, limit)) {
-        if (!results && tone.family !== family) {
-          family = tone.family;
-          list.appendChild(h("h3.family", { text: family }));
+      const build = (from, to) => {
+        for (const tone of rows.slice(from, to)) {
+          if (!results && tone.family !== family) {
+            family = tone.family;
+            list.appendChild(h("h3.family", { text: family }));
+          }
+          list.appendChild(toneRow(tone, !!results));
         }
-        list.appendChild(toneRow(tone, !!results));
-      }
-      if (tones.length > limit)
-        list.appendChild(h("button.btn.more", { type: "button", "data-focus": "more", onclick: () => { limit = Infinity; render(); } },
-                           "Show all " + BV.count(tones.length, "tone")));
+        if (to >= rows.length && tones.length > limit)
+          list.appendChild(h("button.btn.more", { type: "button", "data-focus": "more", onclick: () => { limit = Infinity; render(); } },
+                             "Show all " + BV.count(tones.length, "tone")));
+      };
+      const current = studio.live.tone;
+      const selectedAt = current ? rows.findIndex((t) => t.id === current.tone.id) : -1;
+      const now = Math.max(rowsNow, selectedAt + firstRows);
+      build(0, now);
+      if (now >= rows.length)
+        return;
+      list.setAttribute("aria-busy", "true");
+      // A page that is not shown gets no frames: the timer builds the rest then.
+      const rest = () => {
+        if (generation !== renders)
+          return;
+        ++renders;
+        build(now, rows.length);
+        list.removeAttribute("aria-busy");
+      };
+      requestAnimationFrame(() => setTimeout(rest, 0));
+      setTimeout(rest, 250);
     }, () => list.querySelector(".pick") || search);
     count.textContent = results ? BV.count(results.length, "tone") + " of " + BV.grouped(base.length) + " match \u201c" + search.value.trim() + "\u201d"
                                 : BV.count(base.length, "tone");
@@ -202,6 +234,16 @@ BV.panels.tones = function (studio, panel) {
     button.replaceChild(BV.icon("star", on), button.firstChild);
   }
 
+  // A hidden panel cannot scroll: the restored tone is scrolled to when the
+  // panel is first shown.
+  studio.on("panel", (name) => {
+    if (name !== "tones" || !scrollToSelected)
+      return;
+    scrollToSelected = false;
+    const mark = list.querySelector(".tone.selected");
+    if (mark)
+      mark.scrollIntoView({ block: "center" });
+  });
   studio.on("tone", () => { renderCurrent(); markSelected(); });
   studio.on("channel", () => { channel.value = String(settings().channel); });
   studio.on("lists", () => { renderShowOptions(); render(); renderCurrent(); });
@@ -212,11 +254,9 @@ BV.panels.tones = function (studio, panel) {
       numbering.value = String(settings().numbering);
       renderShowOptions();
       lists.restore();
-      render();
+      render(firstRows);
       renderCurrent();
-      const mark = list.querySelector(".tone.selected");
-      if (mark)
-        mark.scrollIntoView({ block: "center" });
+      scrollToSelected = true;
     },
     say(text, kind) { BV.say(toneMessage, text, kind); }
   };
