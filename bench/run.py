@@ -195,7 +195,8 @@ def measure_open(runner, studio):
     for _ in range(rounds):
         runs["web"].append(runner.run([host, "open", runner.floor], "open web floor", {"BRELVON_FLOOR_EDITOR": "web"}))
         runs["brelvon"].append(runner.run([host, "open", runner.brelvon], "open brelvon", {"BRELVON_URL": studio.address}))
-    return {name: {key: statistics.median(run[key] for run in results) for key in ("coldMs", "warmMs")}
+    keys = ("coldMs", "warmMs", "coldCreateEditorMs", "warmCreateEditorMs")
+    return {name: {key: statistics.median(run[key] for run in results) for key in keys}
             for name, results in runs.items()}
 
 
@@ -413,6 +414,12 @@ def add_open(table, r):
               "<= 0.5x of cold", ratio <= 0.5)
     table.add("warm, floor", ms(web["warmMs"]), ms(web["coldMs"]), "%.2fx" % (web["warmMs"] / web["coldMs"]),
               "information")
+    # Included above: the host's message thread waits in createEditor while the
+    # web view's process starts.
+    for when in ("cold", "warm"):
+        key = when + "CreateEditorMs"
+        table.add("%s: createEditor holds the host's message thread" % when, ms(b[key]), ms(web[key]),
+                  "%.2fx" % (b[key] / max(web[key], 0.001)), "information")
 
 
 def main(argv):

@@ -174,7 +174,7 @@ class OpenEditor
 {
 public:
     explicit OpenEditor (juce::AudioPluginInstance& instance)
-        : created (Clock::now()), editor (instance.createEditorIfNeeded())
+        : created (Clock::now()), editor (instance.createEditorIfNeeded()), returned (Clock::now())
     {
         if (editor == nullptr)
             return;
@@ -193,6 +193,9 @@ public:
     }
 
     bool isOpen() const { return editor != nullptr && watch != nullptr && watch->isWatching(); }
+
+    // How long the host's call held its message thread.
+    double createEditorMs() const { return millisecondsBetween (created, returned); }
 
     // Runs the host's message loop until the editor's picture has not changed
     // for quietMs (at most limitMs), then stops watching. Milliseconds from the
@@ -213,6 +216,7 @@ public:
 private:
     const Clock::time_point created;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    const Clock::time_point returned;
     std::unique_ptr<EditorWindow> window;
     std::unique_ptr<ScreenWatch> watch;
 };
@@ -385,22 +389,25 @@ int measureOpenTime (Host& host)
     host.startAudio();
     juce::DynamicObject::Ptr result = new juce::DynamicObject();
 
-    for (auto* name : { "coldMs", "warmMs" })
+    for (auto* name : { "cold", "warm" })
     {
         std::optional<double> painted;
+        double heldMs = 0.0;
         {
             OpenEditor editor (*instance);
 
             if (! editor.isOpen())
                 return fail ("no editor, or the screen cannot be watched");
 
+            heldMs = editor.createEditorMs();
             painted = editor.settle (settleQuietMs, settleLimitMs);
         }
 
         if (! painted)
             return fail ("the editor never showed a picture");
 
-        result->setProperty (name, *painted);
+        result->setProperty (juce::String (name) + "Ms", *painted);
+        result->setProperty (juce::String (name) + "CreateEditorMs", heldMs);
         dispatchFor (pauseMs (1000));
     }
 
