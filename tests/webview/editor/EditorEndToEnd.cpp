@@ -75,8 +75,20 @@ private:
 
         window = showInWindow (*editor, "Brelvon end-to-end", juce::Point<int> { 20, 20 });
         browser = findWebBrowser (*editor);
+        webViewWindowAtOnce = embedsWebViewWindow();
 
         openedSize = { editor->getWidth(), editor->getHeight() };
+    }
+
+    // The web view's process draws into a window of its own, embedded in the
+    // browser component once the process has started.
+    bool embedsWebViewWindow() const
+    {
+        for (auto* child : browser->getChildren())
+            if (dynamic_cast<juce::XEmbedComponent*> (child) != nullptr)
+                return true;
+
+        return false;
     }
 
     void closeEditor()
@@ -111,6 +123,11 @@ private:
         if (! loaded)
             return;
 
+        bool embeddedLater = false;
+        onMessageThread ([&] { embeddedLater = embedsWebViewWindow(); });
+        checks.expect (! webViewWindowAtOnce && embeddedLater,
+                       "opening the editor does not hold the message thread until the web view's process has started:"
+                       " its window is embedded afterwards");
         checks.equal (json ((*loaded)["bridge"]), "true", "the bridge script made BrelvonHost");
         checks.equal (json ((*loaded)["version"]), "\"0.3.9\"", "BrelvonHost.version is the plug-in version");
 
@@ -595,6 +612,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
     juce::WebBrowserComponent* browser = nullptr;
+    bool webViewWindowAtOnce = false;
     std::pair<int, int> openedSize;
 };
 
