@@ -38,7 +38,10 @@ public:
     explicit WebViewEditor (juce::AudioProcessor& owner) : AudioProcessorEditor (owner)
     {
         addAndMakeVisible (browser);
-        browser.goToURL ("about:blank");
+        // An empty page in a colour of its own: the component is white until
+        // the web view's window arrives, so a white page would look painted
+        // before the web view had even started.
+        browser.goToURL ("data:text/html,<html style='background:%23f3ead8'></html>");
         setSize (editorWidth, editorHeight);
     }
 
