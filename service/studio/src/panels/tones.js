@@ -148,11 +148,11 @@ BV.panels.tones = function (studio, panel) {
       if (now >= rows.length)
         return;
       list.setAttribute("aria-busy", "true");
-      // A page that is not shown gets no frames: the timer builds the rest then.
+      // A page that is not shown gets no frames: the timer builds the rest
+      // then. Whichever comes first builds it, unless a newer render came.
       const rest = () => {
-        if (generation !== renders)
+        if (generation !== renders || !list.hasAttribute("aria-busy"))
           return;
-        ++renders;
         build(now, rows.length);
         list.removeAttribute("aria-busy");
       };
