@@ -80,7 +80,7 @@ target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2URI="${BRELVON_LV2_URI}"
 
 # The LV2 description (ui.ttl) is written by a build step that loads the
 # plug-in. Only the patched JUCE reads this setting
-# (setup/juce-patches/lv2-ui-turtle-without-editor.patch): that step then names
+# (setup/juce-patches/04-lv2-ui-turtle-without-editor.patch): that step then names
 # the editor resizable without creating one. A stock JUCE ignores it and
 # creates an editor there, which opens a web view and starts downloads during
 # the build.

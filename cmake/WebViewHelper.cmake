@@ -4,7 +4,7 @@
 # the module looks for it (by the name below); the module runs it from there and
 # never writes a program into a shared folder. Without the file beside it (a
 # CLAP module copied on its own) the module falls back to a private copy.
-# All of that is the patched JUCE's (setup/juce-patches/webview-subprocess-helper):
+# All of that is the patched JUCE's (setup/juce-patches/16-webview-subprocess-helper.patch):
 # a stock JUCE ignores the file and, as before, writes its helper into $TMPDIR
 # or /tmp and runs it from there.
 include_guard(GLOBAL)

@@ -17,7 +17,7 @@ std::optional<EditorSize> parseSizeText (const juce::String& text)
     if (tokens.size() != 2)
         return std::nullopt;
 
-    // getIntValue reads as atoi does. The patched JUCE (number-reading-limits)
+    // getIntValue reads as atoi does. The patched JUCE (05-number-reading-limits.patch)
     // limits a number beyond the int range to that range; a stock one calls
     // atoi, which is undefined there.
     const EditorSize size { tokens[0].getIntValue(), tokens[1].getIntValue() };

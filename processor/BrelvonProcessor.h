@@ -23,7 +23,7 @@ public:
     // the processor writes is the page's state (a few megabytes at most, with
     // its tone lists) and a few kilobytes more; the page's messages, which
     // bring its tone and its state string, are dropped above 8 MB each by the
-    // patched JUCE (webview-message-size-limit; a stock JUCE takes any size).
+    // patched JUCE (13-webview-message-size-limit.patch; a stock JUCE takes any size).
     static constexpr int maximumStateBytes = 16 * 1024 * 1024;
 
     explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault());

@@ -29,7 +29,7 @@ void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A negative size would make the text run to the first zero byte, past
     // the data the host handed over; it counts as no data. With the patched
-    // JUCE (parser-nesting-limit), JSON nested deeper than 64 levels fails to
+    // JUCE (07-parser-nesting-limit.patch), JSON nested deeper than 64 levels fails to
     // parse, so a crafted project cannot overflow the stack of the thread that
     // loads it; a stock JUCE's parser has no such bound.
     if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maximumStateBytes)
