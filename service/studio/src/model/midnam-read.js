@@ -6,9 +6,13 @@
 // ProgramChange attribute or in its own PatchMIDICommands, which may also
 // carry a bank select of its own.
 //
-// read(text) -> {ok: true, manufacturer, model, name, tones: [[name, msb,
+// read(parsed) -> {ok: true, manufacturer, model, name, tones: [[name, msb,
 // lsb, pc, family, ch]], repeats, skipped: [{where, why}]}, or {ok: false,
-// reason} for a file the studio cannot use at all.
+// reason} for a file the studio cannot use at all. parsed is the XML as
+// kit/xml.js reads it: {root} (any element with the DOM's localName,
+// children, getAttribute, hasAttribute, textContent and
+// getElementsByTagName), or {root: null, line} when it is not well-formed.
+import { count } from "../kit/counts.js";
 
 function kids(element, name) {
   const found = [];
@@ -75,14 +79,10 @@ function channelsOf(set, assignments) {
   return available;
 }
 
-function read(source) {
-  const doc = new DOMParser().parseFromString(String(source), "application/xml");
-  const error = doc.getElementsByTagName("parsererror")[0];
-  if (error) {
-    const line = /line\s+(\d+)/i.exec(error.textContent);
-    return { ok: false, reason: "it is not well-formed XML" + (line ? " (the fault is on line " + line[1] + ")" : "") };
-  }
-  const root = doc.documentElement;
+export function read(parsed) {
+  if (!parsed.root)
+    return { ok: false, reason: "it is not well-formed XML" + (parsed.line ? " (the fault is on line " + parsed.line + ")" : "") };
+  const root = parsed.root;
   if (!root || root.localName !== "MIDINameDocument")
     return { ok: false, reason: "it is not a MIDNAM file (its first element is " + quoted(root ? root.localName : "") + ", not MIDINameDocument)" };
 
@@ -193,13 +193,10 @@ function read(source) {
   if (!rows.length) {
     const why = skipped.slice(0, 2).map((s) => s.where + ": " + s.why).join("; ");
     if (patchCount)
-      return { ok: false, reason: "none of its " + BV.count(patchCount, "patch", "patches") + " can be selected: " + why };
+      return { ok: false, reason: "none of its " + count(patchCount, "patch", "patches") + " can be selected: " + why };
     if (skipped.length)
       return { ok: false, reason: "none of its banks can be selected: " + why };
     return { ok: false, reason: "it names no patches (only controllers or note names)" };
   }
   return { ok: true, manufacturer, model, name, tones: rows, repeats, skipped };
 }
-
-BV.midnam = BV.midnam || {};
-BV.midnam.read = read;

@@ -2,13 +2,22 @@
 // time with the host or running free at a tempo of their own, switching on
 // the next bar or at once, with a playhead on the step grid of the pattern
 // editor (pattern-editor.js).
+import groovePresets from "../data/groove-presets.json" with { type: "json" };
+import { icon } from "../icons/icons.js";
+import { append, clear, h } from "../kit/dom.js";
+import { keepFocus } from "../kit/focus.js";
+import { messageLine, say } from "../kit/messages.js";
+import { BeatClock } from "../model/clock.js";
+import { copyOf, toGroove } from "../model/patterns.js";
+import { destination, kind as routeKind } from "../model/route.js";
+import { patternEditor } from "./pattern-editor.js";
+
 const barBeats = 4;
 
-BV.panels.grooves = function (studio, panel) {
-  const h = BV.h;
+export function groovesPanel(studio, panel) {
   const settings = () => studio.settings;
-  const presets = BV.data["groove-presets"].map((p) => Object.assign(BV.patterns.copyOf(p, p.id, p.name), { preset: true }));
-  const clock = new BV.BeatClock();
+  const presets = groovePresets.map((p) => Object.assign(copyOf(p, p.id, p.name), { preset: true }));
+  const clock = new BeatClock();
   let playing = null;
   let switchTimer = 0;
   let frame = 0;
@@ -32,25 +41,25 @@ BV.panels.grooves = function (studio, panel) {
     } });
   const switchAt = h("select.field", { id: "switch-at", onchange: () => { settings().switchAt = switchAt.value; studio.save(); } },
     h("option", { value: "bar", text: "on the next bar" }), h("option", { value: "now", text: "at once" }));
-  const message = BV.messageLine("groove-message");
+  const message = messageLine("groove-message");
 
   const main = h("div.col.main", null,
     h("div.card", null,
       h("div.row", null, h("h2.grow", { text: "Grooves" }), tempoNote),
       grooveList,
       h("div.row", null,
-        h("button.btn.primary", { type: "button", id: "groove-play", onclick: () => play(settings().groove) }, BV.icon("play"), "Play"),
-        h("button.btn", { type: "button", id: "groove-stop", onclick: stop }, BV.icon("stop"), "Stop"),
-        h("button.btn", { type: "button", id: "pattern-new", onclick: () => editor.newPattern() }, BV.icon("plus"), "New pattern")),
+        h("button.btn.primary", { type: "button", id: "groove-play", onclick: () => play(settings().groove) }, icon("play"), "Play"),
+        h("button.btn", { type: "button", id: "groove-stop", onclick: stop }, icon("stop"), "Stop"),
+        h("button.btn", { type: "button", id: "pattern-new", onclick: () => editor.newPattern() }, icon("plus"), "New pattern")),
       h("div.row", null,
         h("label.switch", null, freeRun, "Free-run"),
         h("label.small", { for: "free-tempo", text: "at" }), freeTempo, h("span.small", { text: "BPM" })),
       h("div.row", null, h("label.small", { for: "switch-at", text: "Switch grooves while playing" }), switchAt),
       message));
   const side = h("div.col.side");
-  BV.append(panel, [main, side]);
+  append(panel, [main, side]);
 
-  const editor = BV.panels.patternEditor(studio, side, {
+  const editor = patternEditor(studio, side, {
     current,
     grooveById,
     names: () => grooves().map((g) => g.name),
@@ -136,7 +145,7 @@ BV.panels.grooves = function (studio, panel) {
     const g = grooveById(id) || presets[0];
     const wasSounding = sounding();
     playing = g.id;
-    studio.link.playGroove(BV.patterns.toGroove(g, settings().channel, settings().freeRun, stretch()));
+    studio.link.playGroove(toGroove(g, settings().channel, settings().freeRun, stretch()));
     syncClock(wasSounding);
     renderGrooves();
     renderStatus();
@@ -155,7 +164,7 @@ BV.panels.grooves = function (studio, panel) {
     switchTimer = 0;
     if (playing && playing !== id && sounding() && settings().switchAt === "bar" && clock.running) {
       switchTimer = setTimeout(() => { switchTimer = 0; send(id); }, clock.untilNext(barBeats));
-      BV.say(message, "Switching to " + (grooveById(id) || presets[0]).name + " on the next bar\u2026", "");
+      say(message, "Switching to " + (grooveById(id) || presets[0]).name + " on the next bar\u2026", "");
       renderGrooves(id);
       return;
     }
@@ -185,8 +194,8 @@ BV.panels.grooves = function (studio, panel) {
   }
 
   function renderGrooves(pending) {
-    BV.keepFocus(grooveList, () => {
-      BV.clear(grooveList);
+    keepFocus(grooveList, () => {
+      clear(grooveList);
       for (const g of grooves()) {
         const isCurrent = settings().groove === g.id;
         const kinds = g.lanes.every((l) => l.kind === "drum") ? "drums, ch 10" : g.lanes.some((l) => l.kind === "drum") ? "drums and notes" : "keyboard channel";
@@ -200,18 +209,18 @@ BV.panels.grooves = function (studio, panel) {
 
   function renderStatus() {
     const name = playing ? (grooveById(playing) || presets[0]).name : "";
-    const where = BV.route.destination(studio.live);
+    const where = destination(studio.live);
     const bpm = studio.live.transport.bpm.toFixed(1);
     tempoNote.textContent = "Host " + bpm + " BPM \u00b7 " + (hostPlays() ? "playing" : "stopped");
     if (!playing)
-      BV.say(message, "Stopped.", "");
+      say(message, "Stopped.", "");
     else if (hostPlays())
-      BV.say(message, name + " plays in time with the host at " + bpm + " BPM, to " + where + ".", BV.route.kind(studio.live));
+      say(message, name + " plays in time with the host at " + bpm + " BPM, to " + where + ".", routeKind(studio.live));
     else if (settings().freeRun)
-      BV.say(message, name + " runs free at " + tempo().toFixed(1) + " BPM" + (settings().tempo ? "" : " (the host's last tempo)") + ", to " + where + ".",
-             BV.route.kind(studio.live));
+      say(message, name + " runs free at " + tempo().toFixed(1) + " BPM" + (settings().tempo ? "" : " (the host's last tempo)") + ", to " + where + ".",
+             routeKind(studio.live));
     else
-      BV.say(message, name + " waits for the host to play (switch on Free-run to play now).", "");
+      say(message, name + " waits for the host to play (switch on Free-run to play now).", "");
   }
 
   // The playhead, on the frames the page draws while the groove in the
@@ -269,4 +278,4 @@ BV.panels.grooves = function (studio, panel) {
     },
     select
   };
-};
+}

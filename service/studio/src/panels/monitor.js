@@ -2,15 +2,18 @@
 // sustain pedal holds them), and a log of what the keyboard sends: notes with
 // their name, octave and velocity, controllers by name, program changes with
 // the tone's name where the studio knows it.
+import { icon } from "../icons/icons.js";
+import { append, clear, h } from "../kit/dom.js";
+import { isBlackKey, noteName } from "../kit/notes.js";
+
 const logLimit = 80;
 const lowest = 21, highest = 108;
 const controllerNames = {
   0: "Bank MSB", 1: "Modulation", 7: "Volume", 10: "Pan", 11: "Expression", 32: "Bank LSB",
   64: "Sustain", 66: "Sostenuto", 67: "Soft", 71: "Resonance", 74: "Brightness", 91: "Reverb", 93: "Chorus"
-};
+}
 
-BV.panels.monitor = function (studio, panel) {
-  const h = BV.h;
+export function monitorPanel(studio, panel) {
   const held = new Map();
   const sustained = new Set();
   const pedal = new Set();
@@ -33,7 +36,7 @@ BV.panels.monitor = function (studio, panel) {
     filterRow.appendChild(filters[key]);
   }
 
-  BV.append(panel, [
+  append(panel, [
     h("div.col.main", null,
       h("div.card", null,
         h("div.row", null, h("h2.grow", { text: "Your keyboard" }), sustainNode),
@@ -41,7 +44,7 @@ BV.panels.monitor = function (studio, panel) {
     h("div.col.side", null,
       h("div.card.fill", null,
         h("div.row", null, h("h2.grow", { text: "What you play" }),
-          h("button.btn.small", { type: "button", id: "log-clear", onclick: () => { BV.clear(logNode); } }, BV.icon("clear"), "Clear")),
+          h("button.btn.small", { type: "button", id: "log-clear", onclick: () => { clear(logNode); } }, icon("clear"), "Clear")),
         filterRow,
         logNode))
   ]);
@@ -49,18 +52,18 @@ BV.panels.monitor = function (studio, panel) {
   // White keys side by side; black keys over the gaps; a label under every C.
   const whites = [];
   for (let n = lowest; n <= highest; ++n)
-    if (!BV.isBlackKey(n)) whites.push(n);
+    if (!isBlackKey(n)) whites.push(n);
   const width = 100 / whites.length;
   let white = 0;
   for (let n = lowest; n <= highest; ++n) {
-    const black = BV.isBlackKey(n);
+    const black = isBlackKey(n);
     const left = black ? white * width - width * 0.3 : white * width;
     const key = h("div.key." + (black ? "black" : "white"), { "data-note": n, style: "left:" + left + "%;width:" + (black ? width * 0.6 : width) + "%" });
     keys[n] = key;
     keysNode.appendChild(key);
     if (!black) {
       if (n % 12 === 0)
-        labelsNode.appendChild(h("span", { text: BV.noteName(n), style: "left:" + (left + width / 2) + "%" }));
+        labelsNode.appendChild(h("span", { text: noteName(n), style: "left:" + (left + width / 2) + "%" }));
       ++white;
     }
   }
@@ -72,8 +75,8 @@ BV.panels.monitor = function (studio, panel) {
       key.classList.toggle("lit", lit.has(Number(n)));
       key.classList.toggle("ringing", !lit.has(Number(n)) && ringing.has(Number(n)));
     }
-    const names = [...lit].sort((a, b) => a - b).map(BV.noteName);
-    const ring = [...ringing].filter((n) => !lit.has(n)).sort((a, b) => a - b).map(BV.noteName);
+    const names = [...lit].sort((a, b) => a - b).map(noteName);
+    const ring = [...ringing].filter((n) => !lit.has(n)).sort((a, b) => a - b).map(noteName);
     heldNode.textContent = names.length || ring.length
       ? (names.length ? "Holding " + names.join(" ") : "") + (ring.length ? (names.length ? " \u00b7 " : "") + "sustained " + ring.join(" ") : "")
       : "Play your keyboard: held keys light up here.";
@@ -116,7 +119,7 @@ BV.panels.monitor = function (studio, panel) {
       if (e.on) {
         held.set(key, e.note);
         sustained.delete(key);
-        log("note", [h("span.what", { text: BV.noteName(e.note) }), h("span.grow", { text: "velocity " + e.vel }), h("span.small", { text: "ch " + e.ch })]);
+        log("note", [h("span.what", { text: noteName(e.note) }), h("span.grow", { text: "velocity " + e.vel }), h("span.small", { text: "ch " + e.ch })]);
       } else {
         held.delete(key);
         if (pedal.has(e.ch))
@@ -146,4 +149,4 @@ BV.panels.monitor = function (studio, panel) {
       }
     }
   };
-};
+}

@@ -1,34 +1,41 @@
 // The port panel: the keyboard's own MIDI port (listed, suggested, chosen),
 // echo of what is played to that port, raw messages, and a log of what the
 // studio sent and where it went.
+import { icon } from "../icons/icons.js";
+import { append, clear, h } from "../kit/dom.js";
+import { keepFocus } from "../kit/focus.js";
+import { messageLine, say } from "../kit/messages.js";
+import { hexByte } from "../kit/notes.js";
+import { parseHexMidi } from "../model/raw-midi.js";
+import { destination, hostOutput, kind as routeKind } from "../model/route.js";
+
 const sentLimit = 40;
 
-BV.panels.port = function (studio, panel) {
-  const h = BV.h;
+export function portPanel(studio, panel) {
   let loaded = false;
 
   const portList = h("ul.ports", { id: "port-list" });
-  const portMessage = BV.messageLine("port-message");
+  const portMessage = messageLine("port-message");
   // What happened to the port by itself (lost, back, refused), with when.
-  const portStatus = BV.messageLine("port-status");
+  const portStatus = messageLine("port-status");
   const echo = h("input", { type: "checkbox", id: "echo", role: "switch", onchange: () => setEcho(echo.checked) });
   const echoHint = h("p.small", { id: "echo-hint" });
   const raw = h("input.field.grow", { id: "raw-midi", placeholder: "e.g. B0 07 64", spellcheck: "false", "aria-label": "Raw MIDI bytes in hex",
                                        onkeydown: (e) => { if (e.key === "Enter") sendRaw(); } });
-  const rawMessage = BV.messageLine("raw-message");
+  const rawMessage = messageLine("raw-message");
   const sentLog = h("ol.log.scroll", { id: "sent-log", "aria-label": "Sent from the studio" });
 
-  BV.append(panel, [
+  append(panel, [
     h("div.col.main", null,
       h("div.card", null,
         h("h2", { text: "Keyboard port" }),
         h("p.small", { text: "Brelvon sends to your keyboard's own USB MIDI port as well as to the host. Pick it here (Auto finds it)." }),
         h("div.row", null,
-          h("button.btn.primary", { type: "button", id: "port-auto", onclick: () => choosePort("auto") }, BV.icon("auto"), "Auto"),
-          h("button.btn", { type: "button", id: "port-off", onclick: () => choosePort("") }, BV.icon("off"), "Off"),
+          h("button.btn.primary", { type: "button", id: "port-auto", onclick: () => choosePort("auto") }, icon("auto"), "Auto"),
+          h("button.btn", { type: "button", id: "port-off", onclick: () => choosePort("") }, icon("off"), "Off"),
           h("span.grow"),
-          h("button.btn", { type: "button", id: "port-refresh", onclick: () => refresh().then(() => say("Port list refreshed.", "")) },
-            BV.icon("refresh"), "Refresh")),
+          h("button.btn", { type: "button", id: "port-refresh", onclick: () => refresh().then(() => sayPort("Port list refreshed.", "")) },
+            icon("refresh"), "Refresh")),
         portMessage,
         portStatus,
         portList),
@@ -36,17 +43,17 @@ BV.panels.port = function (studio, panel) {
         h("h2", { text: "Echo and raw MIDI" }),
         h("label.switch", null, echo, "Echo what you play to the port"),
         echoHint,
-        h("div.row", null, raw, h("button.btn", { type: "button", id: "raw-send", onclick: sendRaw }, BV.icon("send"), "Send")),
+        h("div.row", null, raw, h("button.btn", { type: "button", id: "raw-send", onclick: sendRaw }, icon("send"), "Send")),
         rawMessage)),
     h("div.col.side", null,
       h("div.card.fill", null,
         h("div.row", null, h("h2.grow", { text: "Sent from the studio" }),
-          h("button.btn.small", { type: "button", id: "sent-clear", onclick: () => { BV.clear(sentLog); } }, BV.icon("clear"), "Clear")),
+          h("button.btn.small", { type: "button", id: "sent-clear", onclick: () => { clear(sentLog); } }, icon("clear"), "Clear")),
         sentLog))
   ]);
 
-  function say(text, kind) {
-    BV.say(portMessage, text, kind);
+  function sayPort(text, kind) {
+    say(portMessage, text, kind);
   }
 
   function refresh() {
@@ -61,8 +68,8 @@ BV.panels.port = function (studio, panel) {
   }
 
   function render(ports) {
-    BV.keepFocus(portList, () => {
-      BV.clear(portList);
+    keepFocus(portList, () => {
+      clear(portList);
       if (!ports.length) {
         portList.appendChild(h("li.empty", { text: "No MIDI outputs found. Connect your keyboard by USB and press Refresh." }));
         return;
@@ -85,19 +92,19 @@ BV.panels.port = function (studio, panel) {
   }
 
   function choosePort(name) {
-    say(name === "auto" ? "Looking for your keyboard\u2026" : name ? "Opening \u201c" + name + "\u201d\u2026" : "Switching the port off\u2026", "");
+    sayPort(name === "auto" ? "Looking for your keyboard\u2026" : name ? "Opening \u201c" + name + "\u201d\u2026" : "Switching the port off\u2026", "");
     return studio.link.setDirectOutput(name).then((result) => {
       result = result || {};
       return refresh().then(() => {
         const now = studio.live.port;
         if (result.ok)
-          BV.say(portStatus, "", "");
+          say(portStatus, "", "");
         if (result.ok && now)
-          say("Sending to \u201c" + now + "\u201d and " + BV.route.hostOutput(studio.live.format) + ".", "good");
+          sayPort("Sending to \u201c" + now + "\u201d and " + hostOutput(studio.live.format) + ".", "good");
         else if (result.ok)
-          say("Keyboard port off: MIDI goes to " + BV.route.hostOutput(studio.live.format) + " only.", "warn");
+          sayPort("Keyboard port off: MIDI goes to " + hostOutput(studio.live.format) + " only.", "warn");
         else
-          say(portError(result) + ". " + (now ? "Still sending to \u201c" + now + "\u201d." : "MIDI goes to " + BV.route.hostOutput(studio.live.format) + " only."), "bad");
+          sayPort(portError(result) + ". " + (now ? "Still sending to \u201c" + now + "\u201d." : "MIDI goes to " + hostOutput(studio.live.format) + " only."), "bad");
         if (!now && studio.live.echo)
           setEcho(false);
         return result;
@@ -123,19 +130,19 @@ BV.panels.port = function (studio, panel) {
   }
 
   function sendRaw() {
-    const parsed = BV.parseHexMidi(raw.value);
+    const parsed = parseHexMidi(raw.value);
     if (parsed.error) {
-      BV.say(rawMessage, "Nothing sent: " + parsed.error, "bad");
+      say(rawMessage, "Nothing sent: " + parsed.error, "bad");
       return;
     }
     studio.link.sendMidi(parsed.bytes);
     studio.emit("sent", [parsed.bytes], "Raw message");
-    BV.say(rawMessage, "Sent " + parsed.bytes.map(BV.hexByte).join(" ") + " to " + BV.route.destination(studio.live) + ".", BV.route.kind(studio.live));
+    say(rawMessage, "Sent " + parsed.bytes.map(hexByte).join(" ") + " to " + destination(studio.live) + ".", routeKind(studio.live));
   }
 
   function logSent(messages, what) {
     const where = studio.live.port ? "port and host" : "host only";
-    const entry = h("li.sent", null, h("span.grow", { text: what }), h("span.mono", { text: messages.map((m) => m.map(BV.hexByte).join(" ")).join(" \u00b7 ") }),
+    const entry = h("li.sent", null, h("span.grow", { text: what }), h("span.mono", { text: messages.map((m) => m.map(hexByte).join(" ")).join(" \u00b7 ") }),
                     h("span.badge" + (studio.live.port ? ".ok" : ""), { text: where }));
     sentLog.insertBefore(entry, sentLog.firstChild);
     while (sentLog.children.length > sentLimit)
@@ -154,11 +161,11 @@ BV.panels.port = function (studio, panel) {
     const name = "\u201c" + e.name + "\u201d";
     const at = " (" + clockTime(e.time) + ")";
     if (e.state === "lost")
-      BV.say(portStatus, "Lost the keyboard port " + name + at + "; it comes back by itself when the keyboard does.", "bad");
+      say(portStatus, "Lost the keyboard port " + name + at + "; it comes back by itself when the keyboard does.", "bad");
     else if (e.state === "reconnected")
-      BV.say(portStatus, "Reconnected to " + name + at + ".", "good");
+      say(portStatus, "Reconnected to " + name + at + ".", "good");
     else
-      BV.say(portStatus, portError(e) + at + ".", "bad");
+      say(portStatus, portError(e) + at + ".", "bad");
     refresh();
   }
 
@@ -178,26 +185,5 @@ BV.panels.port = function (studio, panel) {
     setEcho,
     changed
   };
-};
+}
 
-// "B0 07 64", "0xC0,5": one to three bytes, a status byte first.
-BV.parseHexMidi = function (text) {
-  const parts = text.trim().split(/[\s,]+/).filter(Boolean);
-  if (!parts.length)
-    return { error: "type one to three bytes in hex, for example B0 07 64." };
-  if (parts.length > 3)
-    return { error: "a message has at most three bytes; this has " + parts.length + "." };
-  const bytes = [];
-  for (const part of parts) {
-    const digits = part.replace(/^0x/i, "");
-    if (!/^[0-9a-f]{1,2}$/i.test(digits))
-      return { error: "\u201c" + part + "\u201d is not a hex byte (00 to FF)." };
-    bytes.push(parseInt(digits, 16));
-  }
-  if (bytes[0] < 0x80)
-    return { error: "the first byte must be a status byte (80 to FF)." };
-  for (const b of bytes.slice(1))
-    if (b > 0x7f)
-      return { error: "data bytes go from 00 to 7F; " + BV.hexByte(b) + " is too big." };
-  return { bytes };
-};

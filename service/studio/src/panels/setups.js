@@ -2,19 +2,27 @@
 // port, echo and the groove, recalled with one click; kept in the page's
 // saved state (so they travel with the host's project) and exported or
 // imported as a JSON file.
-BV.panels.setups = function (studio, panel, more) {
-  const h = BV.h;
+import { icon } from "../icons/icons.js";
+import { confirmed } from "../kit/confirm.js";
+import { count } from "../kit/counts.js";
+import { append, clear, h } from "../kit/dom.js";
+import { readPicked, saveFile } from "../kit/files.js";
+import { keepFocus } from "../kit/focus.js";
+import { messageLine, say } from "../kit/messages.js";
+import { clean as cleanSetup, fromFile as setupsFromFile, toFile as setupsToFile } from "../model/setups.js";
+
+export function setupsPanel(studio, panel, more) {
   const settings = () => studio.settings;
 
   const listNode = h("ul.setups.scroll", { id: "setup-list" });
   const nameInput = h("input.field.grow", { id: "setup-name", placeholder: "e.g. Ballad, Set 2 opener", "aria-label": "Name of the new setup", maxlength: "60",
                                             onkeydown: (e) => { if (e.key === "Enter") saveCurrent(); } });
-  const message = BV.messageLine("setup-message");
+  const message = messageLine("setup-message");
   const fileInput = h("input", { type: "file", id: "setups-file", hidden: true, tabindex: "-1", accept: ".json,application/json",
                                  onchange: () => { importFile(fileInput.files[0]); fileInput.value = ""; } });
-  const saveButton = h("button.btn.primary", { type: "button", id: "setup-save", onclick: saveCurrent }, BV.icon("save"), "Save current");
+  const saveButton = h("button.btn.primary", { type: "button", id: "setup-save", onclick: saveCurrent }, icon("save"), "Save current");
 
-  BV.append(panel, [
+  append(panel, [
     h("div.col.main", null,
       h("div.card.fill", null, h("h2", { text: "Setups" }),
         h("p.small", { text: "One click brings back a tone, its channel, your keyboard port, echo and a groove." }),
@@ -27,8 +35,8 @@ BV.panels.setups = function (studio, panel, more) {
       h("div.card", null, h("h2", { text: "Setups file" }),
         h("p.small", { text: "Take your setups to another project or computer as a JSON file." }),
         h("div.row", null,
-          h("button.btn", { type: "button", id: "setups-export", onclick: exportFile }, BV.icon("download"), "Export"),
-          h("button.btn", { type: "button", id: "setups-import", onclick: () => fileInput.click() }, BV.icon("upload"), "Import"), fileInput)))
+          h("button.btn", { type: "button", id: "setups-export", onclick: exportFile }, icon("download"), "Export"),
+          h("button.btn", { type: "button", id: "setups-import", onclick: () => fileInput.click() }, icon("upload"), "Import"), fileInput)))
   ]);
 
   function grooves() {
@@ -37,7 +45,7 @@ BV.panels.setups = function (studio, panel, more) {
 
   function snapshot(name) {
     const current = studio.live.tone;
-    return BV.setups.clean({
+    return cleanSetup({
       name, tone: current ? current.sent : null, channel: settings().channel, port: studio.live.port, echo: studio.live.echo,
       groove: settings().groove, freeRun: settings().freeRun, tempo: settings().tempo
     });
@@ -55,8 +63,8 @@ BV.panels.setups = function (studio, panel, more) {
   }
 
   function render() {
-    BV.keepFocus(listNode, () => {
-      BV.clear(listNode);
+    keepFocus(listNode, () => {
+      clear(listNode);
       if (!settings().setups.length)
         listNode.appendChild(h("li.empty", { text: "No setups yet: save what you have now, on the right." }));
       settings().setups.forEach((s, i) => {
@@ -64,9 +72,9 @@ BV.panels.setups = function (studio, panel, more) {
           h("button.recall", { type: "button", "data-focus": "recall:" + s.name, onclick: () => recall(s) },
             h("span.label", { text: s.name }), h("span.small", { text: describe(s) })),
           h("button.btn.small", { type: "button", "data-focus": "update:" + s.name, "aria-label": "Save what you have now into " + s.name,
-                                  onclick: () => update(i) }, BV.icon("save"), h("span", { text: "Update" })),
+                                  onclick: () => update(i) }, icon("save"), h("span", { text: "Update" })),
           h("button.btn.small", { type: "button", "data-focus": "remove:" + s.name, "aria-label": "Remove " + s.name,
-                                  onclick: (e) => remove(i, e.currentTarget) }, BV.icon("trash"), h("span", { text: "Remove" }))));
+                                  onclick: (e) => remove(i, e.currentTarget) }, icon("trash"), h("span", { text: "Remove" }))));
       });
     }, () => listNode.querySelector(".recall") || nameInput);
     renderNow();
@@ -83,7 +91,7 @@ BV.panels.setups = function (studio, panel, more) {
     studio.save();
     render();
     nameInput.value = "";
-    BV.say(message, (at >= 0 ? "Updated " : "Saved ") + "\u201c" + name + "\u201d: " + describe(s) + ".", "good");
+    say(message, (at >= 0 ? "Updated " : "Saved ") + "\u201c" + name + "\u201d: " + describe(s) + ".", "good");
   }
 
   function update(i) {
@@ -91,18 +99,18 @@ BV.panels.setups = function (studio, panel, more) {
     settings().setups[i] = s;
     studio.save();
     render();
-    BV.say(message, "Updated \u201c" + s.name + "\u201d: " + describe(s) + ".", "good");
+    say(message, "Updated \u201c" + s.name + "\u201d: " + describe(s) + ".", "good");
   }
 
   function remove(i, button) {
     const s = settings().setups[i];
-    if (!BV.confirmed(button))
+    if (!confirmed(button))
       return;
     settings().setups.splice(i, 1);
     studio.save();
     const next = settings().setups[i] || settings().setups[i - 1];
-    BV.keepFocus(listNode, render, () => (next ? listNode.querySelector("[data-focus=\"recall:" + CSS.escape(next.name) + "\"]") : nameInput));
-    BV.say(message, "Removed \u201c" + s.name + "\u201d.", "");
+    keepFocus(listNode, render, () => (next ? listNode.querySelector("[data-focus=\"recall:" + CSS.escape(next.name) + "\"]") : nameInput));
+    say(message, "Removed \u201c" + s.name + "\u201d.", "");
   }
 
   // Brings a setup back and says what each part did.
@@ -137,23 +145,23 @@ BV.panels.setups = function (studio, panel, more) {
       }
       studio.save();
       renderNow();
-      BV.say(message, "Recalled \u201c" + s.name + "\u201d: " + parts.join(" \u00b7 ") + ".", kind);
+      say(message, "Recalled \u201c" + s.name + "\u201d: " + parts.join(" \u00b7 ") + ".", kind);
     });
   }
 
   function exportFile() {
     const file = "brelvon-setups.json";
-    BV.saveFile(file, "application/json", BV.setups.toFile(settings().setups, settings().patterns));
-    BV.say(message, "Exported " + BV.count(settings().setups.length, "setup") + " as " + file + ".", "");
+    saveFile(file, "application/json", setupsToFile(settings().setups, settings().patterns));
+    say(message, "Exported " + count(settings().setups.length, "setup") + " as " + file + ".", "");
   }
 
   function importFile(file) {
-    BV.readPicked(file, message, "text").then((text) => {
+    readPicked(file, message, "text").then((text) => {
       if (text === null)
         return;
-      const read = BV.setups.fromFile(text);
+      const read = setupsFromFile(text);
       if (!read.ok) {
-        BV.say(message, "Refused " + file.name + ": " + read.reason + ".", "bad");
+        say(message, "Refused " + file.name + ": " + read.reason + ".", "bad");
         return;
       }
       let added = 0, replaced = 0, patterns = 0;
@@ -166,8 +174,8 @@ BV.panels.setups = function (studio, panel, more) {
       studio.save();
       render();
       studio.panels.grooves.restore();
-      BV.say(message, "Imported " + file.name + ": " + BV.count(added, "setup") + " added, " + replaced + " replaced"
-        + (patterns ? ", " + BV.count(patterns, "pattern") + " added" : "") + (read.skipped ? "; skipped " + read.skipped + " that are not setups" : "") + ".",
+      say(message, "Imported " + file.name + ": " + count(added, "setup") + " added, " + replaced + " replaced"
+        + (patterns ? ", " + count(patterns, "pattern") + " added" : "") + (read.skipped ? "; skipped " + read.skipped + " that are not setups" : "") + ".",
         read.skipped ? "warn" : "good");
     });
   }
@@ -177,4 +185,4 @@ BV.panels.setups = function (studio, panel, more) {
   studio.on("panel", (name) => { if (name === "setups") renderNow(); });
 
   return { restore: render };
-};
+}

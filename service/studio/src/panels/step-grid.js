@@ -3,8 +3,10 @@
 // End go to a lane's ends; Space or Enter paints the chosen level (or clears
 // a step holding it), A, N and S set accent, normal, soft, H or "-" holds the
 // note before, Delete clears. A click paints too.
-BV.stepGrid = function (options) {
-  const h = BV.h;
+import { clear, h } from "../kit/dom.js";
+import { cellWord, laneName } from "../model/patterns.js";
+
+export function stepGrid(options) {
   const node = h("div.steps", { id: "steps", role: "grid", "aria-label": "Steps" });
   let pattern = null;
   let active = { lane: 0, step: 0 };
@@ -14,8 +16,8 @@ BV.stepGrid = function (options) {
   const keyLevels = { a: "a", n: "n", s: "s", h: "-", "-": "-", 1: "s", 2: "n", 3: "a", Delete: ".", Backspace: ".", 0: "." };
 
   function label(laneIndex, step) {
-    return BV.patterns.laneName(pattern.lanes[laneIndex]) + ", step " + (step + 1) + " of " + pattern.steps + ": "
-      + BV.patterns.cellWord(pattern.lanes[laneIndex].cells[step]);
+    return laneName(pattern.lanes[laneIndex]) + ", step " + (step + 1) + " of " + pattern.steps + ": "
+      + cellWord(pattern.lanes[laneIndex].cells[step]);
   }
 
   function paint(cell, laneIndex, step) {
@@ -76,7 +78,7 @@ BV.stepGrid = function (options) {
   function render(next) {
     const hadFocus = node.contains(document.activeElement) && document.activeElement.classList.contains("cell");
     pattern = next;
-    BV.clear(node);
+    clear(node);
     cells = pattern.lanes.map(() => []);
     node.setAttribute("aria-label", "Steps of " + pattern.name);
     node.setAttribute("aria-readonly", String(!options.editable()));
@@ -91,11 +93,11 @@ BV.stepGrid = function (options) {
       block.style.setProperty("--cols", String(perBlock));
       pattern.lanes.forEach((lane, laneIndex) => {
         const row = h("div.lane-row", { role: "row" },
-          h("div.lane", { role: "rowheader" }, h("span", { text: BV.patterns.laneName(lane) }),
+          h("div.lane", { role: "rowheader" }, h("span", { text: laneName(lane) }),
             // For the mouse; the keyboard removes lanes below the grid, so
             // the grid stays one tab stop.
             start === 0 && options.editable() ? h("button.remove-lane", { type: "button", tabindex: "-1",
-              "aria-label": "Remove the lane " + BV.patterns.laneName(lane), title: "Remove this lane",
+              "aria-label": "Remove the lane " + laneName(lane), title: "Remove this lane",
               onclick: () => options.removeLane(laneIndex) }, "\u00d7") : null));
         for (let step = start; step < start + width; ++step) {
           const cell = h("div", { role: "gridcell", tabindex: "-1", "data-lane": laneIndex, "data-step": step,
@@ -123,4 +125,4 @@ BV.stepGrid = function (options) {
   }
 
   return { node, render, setPlayhead, focus: () => { const c = cellAt(active.lane, active.step); if (c) c.focus(); } };
-};
+}

@@ -3,16 +3,24 @@
 // status line. It reaches the plug-in only through the link connect.js hands
 // to start: {selectTone, midiOutputs, setDirectOutput, setEcho, sendMidi,
 // playGroove, stopGroove, save}.
-BV.studio = {};
+import { destination, kind as routeKind, summary as routeSummary } from "../model/route.js";
+import { defaults as defaultSettings, restore as restoreSettings } from "../model/settings.js";
+import { catalogue, listTones, shown, toSend } from "../model/tones.js";
+import { groovesPanel } from "./grooves.js";
+import { monitorPanel } from "./monitor.js";
+import { portPanel } from "./port.js";
+import { setupsPanel } from "./setups.js";
+import { tabs } from "./tabs.js";
+import { tonesPanel } from "./tones.js";
 
-BV.studio.start = function (link) {
+export function startStudio(link) {
   const listeners = {};
   let saveTimer = 0;
   let tonesCache = null;
 
   const studio = {
     link,
-    settings: BV.settings.defaults(),
+    settings: defaultSettings(),
     live: { port: "", echo: false, format: "", transport: { bpm: 120, playing: false }, tone: null },
     on(name, fn) { (listeners[name] = listeners[name] || []).push(fn); },
     emit(name, ...args) { (listeners[name] || []).forEach((fn) => fn(...args)); },
@@ -23,7 +31,7 @@ BV.studio.start = function (link) {
     // Every tone the studio offers: the catalogue, then each list's.
     allTones() {
       if (!tonesCache)
-        tonesCache = BV.tones.catalogue().concat(...studio.settings.lists.map(BV.tones.listTones));
+        tonesCache = catalogue().concat(...studio.settings.lists.map(listTones));
       return tonesCache;
     },
     listsChanged() {
@@ -39,18 +47,18 @@ BV.studio.start = function (link) {
       return all.find((t) => t.id === stored.id)
         || all.find((t) => t.msb === stored.msb && t.lsb === stored.lsb && t.pc === stored.pc) || null;
     },
-    number(n) { return BV.tones.shown(n, studio.settings.numbering); },
+    number(n) { return shown(n, studio.settings.numbering); },
     // Sends a tone and says where it went.
     sendTone(tone, channel) {
-      const sent = BV.tones.toSend(tone, channel);
+      const sent = toSend(tone, channel);
       link.selectTone(sent);
       studio.live.tone = { sent, tone };
       studio.emit("sent", [sent.msb >= 0 ? [0xb0 | (sent.ch - 1), 0, sent.msb] : null,
                            sent.lsb >= 0 ? [0xb0 | (sent.ch - 1), 32, sent.lsb] : null,
                            [0xc0 | (sent.ch - 1), sent.pc]].filter(Boolean), tone.name);
       studio.emit("tone");
-      return { text: tone.name + " sent to " + BV.route.destination(studio.live) + " on channel " + sent.ch + ".",
-               kind: BV.route.kind(studio.live) };
+      return { text: tone.name + " sent to " + destination(studio.live) + " on channel " + sent.ch + ".",
+               kind: routeKind(studio.live) };
     },
     // The tone sent last, sent again on another channel (unless it keeps
     // a channel of its own, as drum kits do). Null when there is none.
@@ -70,14 +78,14 @@ BV.studio.start = function (link) {
 
   const statusNode = document.getElementById("bv-status");
   function renderStatus() {
-    const summary = BV.route.summary(studio.live);
+    const summary = routeSummary(studio.live);
     statusNode.hidden = false;
     statusNode.textContent = summary.text;
     statusNode.className = "status " + summary.kind;
   }
   studio.on("route", renderStatus);
 
-  const tabs = BV.tabs(document.getElementById("bv-tiles"), document.getElementById("bv-main"), (name) => {
+  const tabList = tabs(document.getElementById("bv-tiles"), document.getElementById("bv-main"), (name) => {
     if (studio.settings.panel !== name) {
       studio.settings.panel = name;
       studio.save();
@@ -85,23 +93,23 @@ BV.studio.start = function (link) {
     studio.emit("panel", name);
   });
   const panels = {
-    tones: BV.panels.tones(studio, tabs.add("tones", "Tones")),
-    port: BV.panels.port(studio, tabs.add("port", "Port")),
-    monitor: BV.panels.monitor(studio, tabs.add("monitor", "Monitor")),
-    grooves: BV.panels.grooves(studio, tabs.add("grooves", "Grooves")),
-    setups: BV.panels.setups(studio, tabs.add("setups", "Setups"))
+    tones: tonesPanel(studio, tabList.add("tones", "Tones")),
+    port: portPanel(studio, tabList.add("port", "Port")),
+    monitor: monitorPanel(studio, tabList.add("monitor", "Monitor")),
+    grooves: groovesPanel(studio, tabList.add("grooves", "Grooves")),
+    setups: setupsPanel(studio, tabList.add("setups", "Setups"))
   };
   studio.panels = panels;
 
   function restore(stored) {
     stored = stored || {};
-    studio.settings = BV.settings.restore(stored.ui);
+    studio.settings = restoreSettings(stored.ui);
     tonesCache = null;
     const tone = studio.matchTone(stored.tone);
     if (stored.tone && typeof stored.tone === "object")
       studio.live.tone = { sent: stored.tone, tone: tone || { name: String(stored.tone.name || "Tone"), id: stored.tone.id, ch: 0 } };
     Object.values(panels).forEach((p) => p.restore());
-    tabs.show(studio.settings.panel, false);
+    tabList.show(studio.settings.panel, false);
     renderStatus();
   }
 
@@ -120,4 +128,4 @@ BV.studio.start = function (link) {
         this.transport({ bpm: info.bpm, playing: info.playing });
     }
   };
-};
+}

@@ -1,6 +1,9 @@
 // The panel tabs, following the ARIA tabs pattern: one tab stop, the arrow
 // keys (and Home, End) move between the tabs and show the panel at once.
-BV.tabs = function (tablist, main, onShow) {
+import { icon } from "../icons/icons.js";
+import { h } from "../kit/dom.js";
+
+export function tabs(tablist, main, onShow) {
   const tabs = [];
   const panels = {};
   // The panels share one scrolling area; each comes back where it was left.
@@ -39,10 +42,10 @@ BV.tabs = function (tablist, main, onShow) {
 
   return {
     add(name, label) {
-      const tab = BV.h("button.tile", { type: "button", role: "tab", id: "tab-" + name, "data-panel": name, "aria-controls": "panel-" + name,
+      const tab = h("button.tile", { type: "button", role: "tab", id: "tab-" + name, "data-panel": name, "aria-controls": "panel-" + name,
                                         "aria-selected": "false", tabindex: "-1", onclick: () => show(name, true) },
-                       BV.icon(name), BV.h("span", { text: label }));
-      const panel = BV.h("section.panel", { id: "panel-" + name, role: "tabpanel", "aria-labelledby": "tab-" + name, hidden: true });
+                       icon(name), h("span", { text: label }));
+      const panel = h("section.panel", { id: "panel-" + name, role: "tabpanel", "aria-labelledby": "tab-" + name, hidden: true });
       tabs.push(tab);
       panels[name] = panel;
       tablist.appendChild(tab);
@@ -51,6 +54,4 @@ BV.tabs = function (tablist, main, onShow) {
     },
     show
   };
-};
-
-BV.panels = {};
+}

@@ -1,6 +1,15 @@
 // The tones panel: the tone sent last, the keyboard channel, the search and
 // the list to pick from (the catalogue, favourites, drum kits or one of the
 // user's lists), and the card of the user's own lists (lists.js).
+import { icon } from "../icons/icons.js";
+import { count, grouped } from "../kit/counts.js";
+import { append, clear, h, options } from "../kit/dom.js";
+import { keepFocus } from "../kit/focus.js";
+import { messageLine, say } from "../kit/messages.js";
+import { run as runSearch } from "../model/search.js";
+import { describe, drumChannel } from "../model/tones.js";
+import { listsCard } from "./lists.js";
+
 const shownAtOnce = 400;
 // When the studio opens, the rows that can be on screen are built before the
 // window's first picture and the rest right after it: laying out every row
@@ -8,8 +17,7 @@ const shownAtOnce = 400;
 // aria-busy until it is complete.
 const firstRows = 30;
 
-BV.panels.tones = function (studio, panel) {
-  const h = BV.h;
+export function tonesPanel(studio, panel) {
   const settings = () => studio.settings;
   let limit = shownAtOnce;
   let searchTimer = 0;
@@ -18,7 +26,7 @@ BV.panels.tones = function (studio, panel) {
 
   const currentName = h("p.now-name", { id: "current-tone", text: "No tone selected" });
   const currentNumbers = h("p.now-numbers", { id: "current-numbers" });
-  const toneMessage = BV.messageLine("tone-message");
+  const toneMessage = messageLine("tone-message");
 
   const search = h("input.field.grow", { type: "search", id: "tone-search", placeholder: "Search: rhodes, strings, pad\u2026",
     "aria-label": "Search tones", oninput: () => { clearTimeout(searchTimer); searchTimer = setTimeout(() => { limit = shownAtOnce; render(); }, 120); } });
@@ -39,7 +47,7 @@ BV.panels.tones = function (studio, panel) {
     renderCurrent();
     render();
   } }, h("option", { value: "1", text: "1\u2013128" }), h("option", { value: "0", text: "0\u2013127" }));
-  const count = h("p.small.count", { id: "tone-count", "aria-live": "polite" });
+  const countNode = h("p.small.count", { id: "tone-count", "aria-live": "polite" });
   const list = h("div.tone-list.scroll", { id: "tone-list" });
 
   const main = h("div.col.main", null,
@@ -49,17 +57,17 @@ BV.panels.tones = function (studio, panel) {
       h("div.row", null,
         h("label.small", { for: "tone-channel", text: "Keyboard channel" }), channel,
         h("label.small", { for: "numbering", text: "Numbers" }), numbering),
-      count,
+      countNode,
       list));
   const side = h("div.col.side");
-  BV.append(panel, [main, side]);
-  const lists = BV.panels.lists(studio, side, { shownTones, shownName, showList });
+  append(panel, [main, side]);
+  const lists = listsCard(studio, side, { shownTones, shownName, showList });
 
   function inShow(tone) {
     const value = settings().show;
     if (value === "gm2") return tone.list === "gm2";
     if (value === "favourites") return settings().favourites.includes(tone.id);
-    if (value === "drums") return tone.ch === BV.tones.drumChannel;
+    if (value === "drums") return tone.ch === drumChannel;
     if (value.startsWith("list:")) return tone.list === value.slice(5);
     return true;
   }
@@ -87,11 +95,11 @@ BV.panels.tones = function (studio, panel) {
       .concat(settings().lists.map((l) => ["list:" + l.id, l.name]));
     if (!pairs.some(([value]) => value === settings().show))
       settings().show = "all";
-    BV.options(show, pairs, settings().show);
+    options(show, pairs, settings().show);
   }
 
   function numbers(tone) {
-    return BV.tones.describe(tone, settings().numbering, true);
+    return describe(tone, settings().numbering, true);
   }
 
   function toneRow(tone, withFamily) {
@@ -106,7 +114,7 @@ BV.panels.tones = function (studio, panel) {
         h("span.nums", { text: numbers(tone) })),
       h("button.star" + (favourite ? ".on" : ""), { type: "button", "data-focus": "star:" + tone.id, "aria-pressed": String(favourite),
         "aria-label": "Favourite: " + tone.name, title: favourite ? "Remove from favourites" : "Add to favourites",
-        onclick: (e) => toggleFavourite(tone, e.currentTarget) }, BV.icon("star", favourite)));
+        onclick: (e) => toggleFavourite(tone, e.currentTarget) }, icon("star", favourite)));
   }
 
   // rowsNow: how many rows to build at once (more when the selected tone
@@ -116,10 +124,10 @@ BV.panels.tones = function (studio, panel) {
     const generation = ++renders;
     list.removeAttribute("aria-busy");
     const base = shownTones();
-    const results = BV.search.run(base, search.value, settings().numbering);
+    const results = runSearch(base, search.value, settings().numbering);
     const tones = results || base;
-    BV.keepFocus(list, () => {
-      BV.clear(list);
+    keepFocus(list, () => {
+      clear(list);
       if (!tones.length) {
         const value = settings().show;
         list.appendChild(h("p.empty", { text: results ? "No tone matches \u201c" + search.value.trim() + "\u201d here."
@@ -139,7 +147,7 @@ BV.panels.tones = function (studio, panel) {
         }
         if (to >= rows.length && tones.length > limit)
           list.appendChild(h("button.btn.more", { type: "button", "data-focus": "more", onclick: () => { limit = Infinity; render(); } },
-                             "Show all " + BV.count(tones.length, "tone")));
+                             "Show all " + count(tones.length, "tone")));
       };
       const current = studio.live.tone;
       const selectedAt = current ? rows.findIndex((t) => t.id === current.tone.id) : -1;
@@ -159,8 +167,8 @@ BV.panels.tones = function (studio, panel) {
       requestAnimationFrame(() => setTimeout(rest, 0));
       setTimeout(rest, 250);
     }, () => list.querySelector(".pick") || search);
-    count.textContent = results ? BV.count(results.length, "tone") + " of " + BV.grouped(base.length) + " match \u201c" + search.value.trim() + "\u201d"
-                                : BV.count(base.length, "tone");
+    countNode.textContent = results ? count(results.length, "tone") + " of " + grouped(base.length) + " match \u201c" + search.value.trim() + "\u201d"
+                                : count(base.length, "tone");
   }
 
   function renderCurrent() {
@@ -175,7 +183,7 @@ BV.panels.tones = function (studio, panel) {
     const tone = { msb: n(sent.msb), lsb: n(sent.lsb), pc: n(sent.pc) };
     const list = current.tone.list === "gm2" ? "General MIDI 2" : (settings().lists.find((l) => l.id === current.tone.list) || {}).name;
     currentName.textContent = String(sent.name || current.tone.name);
-    currentNumbers.textContent = BV.tones.describe(tone, settings().numbering) + " \u00b7 channel " + (sent.ch || 1)
+    currentNumbers.textContent = describe(tone, settings().numbering) + " \u00b7 channel " + (sent.ch || 1)
       + (current.tone.ch ? " (its own)" : "") + (list ? " \u00b7 " + list : "");
   }
 
@@ -194,7 +202,7 @@ BV.panels.tones = function (studio, panel) {
 
   function choose(tone) {
     const result = studio.sendTone(tone, settings().channel);
-    BV.say(toneMessage, result.text, result.kind);
+    say(toneMessage, result.text, result.kind);
   }
 
   function changeChannel() {
@@ -204,12 +212,12 @@ BV.panels.tones = function (studio, panel) {
     const current = studio.live.tone;
     const result = studio.resendCurrent(value);
     if (result)
-      BV.say(toneMessage, "Keyboard channel " + value + ": " + result.text, result.kind);
+      say(toneMessage, "Keyboard channel " + value + ": " + result.text, result.kind);
     else if (current)
-      BV.say(toneMessage, String(current.sent.name || current.tone.name) + " stays on its own channel " + current.sent.ch
+      say(toneMessage, String(current.sent.name || current.tone.name) + " stays on its own channel " + current.sent.ch
         + "; other tones now go on channel " + value + ".", "");
     else
-      BV.say(toneMessage, "Tones now go on channel " + value + ".", "");
+      say(toneMessage, "Tones now go on channel " + value + ".", "");
   }
 
   function toggleFavourite(tone, button) {
@@ -231,7 +239,7 @@ BV.panels.tones = function (studio, panel) {
     button.classList.toggle("on", on);
     button.setAttribute("aria-pressed", String(on));
     button.title = on ? "Remove from favourites" : "Add to favourites";
-    button.replaceChild(BV.icon("star", on), button.firstChild);
+    button.replaceChild(icon("star", on), button.firstChild);
   }
 
   // A hidden panel cannot scroll: the restored tone is scrolled to when the
@@ -258,6 +266,6 @@ BV.panels.tones = function (studio, panel) {
       renderCurrent();
       scrollToSelected = true;
     },
-    say(text, kind) { BV.say(toneMessage, text, kind); }
+    say(text, kind) { say(toneMessage, text, kind); }
   };
-};
+}
