@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Builds the studio root from the modules in src/: the app page and its four
-scripts.
+"""Builds the studio root from the modules in src/: the app page, its four
+scripts and the manifest that names them.
 
     build.py OUT_DIR
 
 The page: src/page.html with web/palette.css and src/styles/ inlined at
-<!-- stylesheet -->.
+<!-- stylesheet --> and a script tag per script, in their load order, at
+<!-- scripts -->.
 
 The scripts: every file of src/kit, icons, data, model, panels and connect is
 a module, and its folder names the script it goes into (SCRIPT_OF). Modules
@@ -29,7 +30,11 @@ become constants read from window.BV, the registry of every module's exports
 keyed by its path below src/ ("model/tones.js"), where its own exports go
 when it has run. A JSON module is its data.
 
-The file list, service/studio-files.txt, must name exactly the files made here.
+The file list, service/studio-files.txt (address path, file below the studio
+root, MIME type), is read here only: it must name exactly the files made
+here, and it goes into the studio root as studio-files.json ({"files": [{path,
+file, type}]}, in the list's order), which the build (cmake/StudioFiles.cmake),
+serve.py and the tests read.
 
 A file is only rewritten when its content changes.
 """
@@ -46,8 +51,10 @@ LIST = os.path.join(os.path.dirname(HERE), "studio-files.txt")
 PALETTE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "web", "palette.css")
 
 PAGE = "studio/plugin/app/index.html"
+MANIFEST = "studio-files.json"
 STYLES = ["base.css", "layout.css", "tones.css", "port.css", "monitor.css", "grooves.css", "setups.css"]
 STYLESHEET_MARK = "<!-- stylesheet -->"
+SCRIPTS_MARK = "<!-- scripts -->"
 
 # The script each folder's modules go into.
 SCRIPT_OF = {
@@ -245,14 +252,16 @@ def script(path, members, modules):
     return "\n".join(parts)
 
 
-def page():
+def page(script_paths):
     html = read("page.html")
-    if html.count(STYLESHEET_MARK) != 1:
-        refuse("src/page.html", "it needs the mark %s once" % STYLESHEET_MARK)
+    for mark in (STYLESHEET_MARK, SCRIPTS_MARK):
+        if html.count(mark) != 1:
+            refuse("src/page.html", "it needs the mark %s once" % mark)
     with open(PALETTE, encoding="utf-8") as f:
         palette = "/* web/palette.css */\n" + f.read()
     css = "\n".join([palette] + ["/* src/styles/%s */\n%s" % (name, read("styles/" + name)) for name in STYLES])
-    return html.replace(STYLESHEET_MARK, "<style>\n" + css + "</style>")
+    tags = "\n".join('<script src="%s"></script>' % path for path in script_paths)
+    return html.replace(STYLESHEET_MARK, "<style>\n" + css + "</style>").replace(SCRIPTS_MARK, tags)
 
 
 # The editor's offline cache keeps a page only when it holds "<html" and is
@@ -292,12 +301,15 @@ def main():
     page_file = next(f[1] for f in listed if f[2] == "text/html")
     if page_file != PAGE:
         refuse("service/studio-files.txt", "its page is %s, but the build makes %s" % (page_file, PAGE))
-    made = {PAGE: page()}
+    address = {file: path for path, file, _ in listed}
+    made = {PAGE: page([address[s] for s in joined])}
     for path, members in joined.items():
         made[path] = script(path, members, modules)
     for path, text in made.items():
         check(path, text)
         write(out, path, text)
+    manifest = {"files": [{"path": path, "file": file, "type": mime} for path, file, mime in listed]}
+    write(out, MANIFEST, json.dumps(manifest, indent=1) + "\n")
     return 0
 
 
