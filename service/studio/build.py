@@ -73,7 +73,7 @@ IMPORT_ALL = re.compile(r'^import\s*\*\s*as\s+(' + NAME + r')\s+from\s*"([^"]+)"
 IMPORT_JSON = re.compile(r'^import\s+(' + NAME + r')\s+from\s*"([^"]+\.json)"\s+with\s*\{\s*type\s*:\s*"json"\s*\}' + END)
 EXPORT_DECLARED = re.compile(r"^export\s+(function|class|const)\s+(" + NAME + r")\b")
 EXPORT_LIST = re.compile(r"^export\s*\{([^}]*)\}" + END)
-STATEMENT = re.compile(r"^\s*(import|export)\b|\bimport\s*(\(|\.\s*meta)")
+STATEMENT = re.compile(r"^\s*(import|export)\b(?!\s*:)|\bimport\s*(\(|\.\s*meta)")
 NAME_PAIR = re.compile(r"^(" + NAME + r")(?:\s+as\s+(" + NAME + r"))?$")
 REGISTRY = re.compile(r"\bBV\b")
 
