@@ -8,6 +8,16 @@ The page: src/page.html with web/palette.css and src/styles/ inlined at
 <!-- stylesheet --> and a script tag per script, in their load order, at
 <!-- scripts -->.
 
+How the modules are laid out: kit/ and icons/ are the toolkit (elements,
+messages, files, XML, focus, events); data/ is JSON; model/ holds plain
+functions of their inputs with no window, document or page (node's test
+runner tests them, tests/studio/models); a panel is panels/NAME-view.js,
+which draws its state and holds no handlers (its elements name them in
+data-click, data-change, data-input, data-keydown: kit/events.js), and
+panels/NAME.js, whose handlers change the state and draw again;
+panels/studio-state.js is what the panels share; connect/ links the page to
+BrelvonHost.
+
 The scripts: every file of src/kit, icons, data, model, panels and connect is
 a module, and its folder names the script it goes into (SCRIPT_OF). Modules
 say what they import, in this subset of ES modules, each statement on one
