@@ -7,7 +7,7 @@ export function readFileText(file) {
   return file.text();
 }
 
-export function readFileBytes(file) {
+function readFileBytes(file) {
   return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
 }
 

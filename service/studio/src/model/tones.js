@@ -14,7 +14,7 @@ const drumMsb = 120;
 export const drumChannel = 10;
 let catalogueTones = null;
 
-export function toneId(set, msb, lsb, pc) {
+function toneId(set, msb, lsb, pc) {
   return set + ":" + msb + ":" + lsb + ":" + pc;
 }
 

@@ -45,7 +45,7 @@ export function showChoices(lists) {
 }
 
 // view: {selectedId, favourites, numbering, withFamily}
-export function toneRow(tone, view) {
+function toneRow(tone, view) {
   const selected = view.selectedId === tone.id;
   const favourite = view.favourites.includes(tone.id);
   return h("div.tone" + (selected ? ".selected" : ""), { "data-id": tone.id },
