@@ -2,7 +2,9 @@
 // data-click="pick" sends its clicks to handlers.pick(element, event), and
 // so do data-change, data-input and data-keydown for those events. One
 // listener per kind of event on a part of the page serves every element in
-// it, also those rendered later; an element belongs to the nearest part.
+// it, also those rendered later; an element belongs to the nearest part. The
+// listeners take events on their way down, so an event that does not bubble
+// (a change a script dispatches) reaches them too.
 const kinds = ["click", "change", "input", "keydown"];
 
 export function handleEvents(root, handlers) {
@@ -16,5 +18,5 @@ export function handleEvents(root, handlers) {
       if (!handler)
         throw new Error("no handler for " + kind + " " + element.getAttribute("data-" + kind));
       handler(element, event);
-    });
+    }, true);
 }
