@@ -179,13 +179,14 @@ void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
 //==============================================================================
 void BrelvonProcessor::selectTone (const juce::var& tone)
 {
-    rememberTone (tone);
+    storeLocked (toneState, tone);
     selectedTone.select (tone);
 }
 
 void BrelvonProcessor::rememberTone (const juce::var& tone)
 {
     storeLocked (toneState, tone);
+    selectedTone.rememberMixer (tone);
 }
 
 juce::var BrelvonProcessor::getTone() const

@@ -48,6 +48,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     // Tones (message thread, or the host's thread for a restored state).
+    // Selecting sends the tone and its mixer on the next block; remembering
+    // sends nothing and keeps the tone's mixer for the next time the tone is
+    // sent (to a port that comes back).
     void selectTone (const juce::var& tone);
     void rememberTone (const juce::var& tone);
     juce::var getTone() const;

@@ -43,10 +43,17 @@
     isPlugin: true,
     version: initialValue("brelvonVersion"),
     host: initialValue("hostName"),
-    // tone = {name, id, msb, lsb, pc, ch}: sends Bank Select and Program
-    // Change and keeps the tone in the host's project.
+    // tone = {name, id, msb, lsb, pc, ch, mixer?}: sends Bank Select and
+    // Program Change and keeps the tone in the host's project. The optional
+    // mixer = {volume, expression, pan, reverb, chorus}, each 0..127 (a key
+    // left out is not sent), is the keyboard part's: its controllers (7, 11,
+    // 10, 91, 93, in that order) follow the Program Change on the tone's
+    // channel whenever the tone is sent, also after a project load and to a
+    // port that comes back.
     selectTone: function (tone) { return call("bvSelectTone", tone); },
-    // Keeps the tone in the host's project without sending it.
+    // Keeps the tone in the host's project without sending it; its mixer is
+    // what the tone is sent with from then on. Move a mixer control live with
+    // sendMidi, then remember the tone with its new mixer.
     rememberTone: function (tone) { return call("bvRememberTone", tone); },
     // Resolves with [{name, open, suggested}].
     midiOutputs: function () { return call("bvMidiOutputs"); },
