@@ -132,7 +132,8 @@ void NativeFunctions::info (Args, Completion complete)
                               juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType),
                               processor.getTransportBpm(),
                               processor.isTransportPlaying(),
-                              updateInfo));
+                              updateInfo,
+                              processor.getGroove().getClock() == GroovePlayer::Clock::ownOnly ? "own" : "host"));
 }
 
 void NativeFunctions::openExternal (Args args, Completion complete)
@@ -190,7 +191,8 @@ juce::var NativeFunctions::makeLoadStateResult (const juce::String& uiState, con
 }
 
 juce::var NativeFunctions::makeInfoResult (const juce::String& hostName, const juce::String& format,
-                                           double bpm, bool playing, const juce::var& update)
+                                           double bpm, bool playing, const juce::var& update,
+                                           const juce::String& grooveClock)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("version", juce::String (pluginVersion));
@@ -199,6 +201,7 @@ juce::var NativeFunctions::makeInfoResult (const juce::String& hostName, const j
     object->setProperty ("bpm", bpm);
     object->setProperty ("playing", playing);
     object->setProperty ("update", update);
+    object->setProperty ("grooveClock", grooveClock);
     return juce::var (object);
 }
 

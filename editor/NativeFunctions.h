@@ -52,9 +52,13 @@ public:
     // "bvLoadState": {ui, tone}.
     static juce::var makeLoadStateResult (const juce::String& uiState, const juce::var& tone);
 
-    // "bvInfo": {version, host, format, bpm, playing, update}.
+    // "bvInfo": {version, host, format, bpm, playing, update, grooveClock}.
+    // grooveClock is "host" where grooves follow the host's transport, "own"
+    // where there is none to follow (the standalone program) and every
+    // groove runs on its own clock.
     static juce::var makeInfoResult (const juce::String& hostName, const juce::String& format,
-                                     double bpm, bool playing, const juce::var& update);
+                                     double bpm, bool playing, const juce::var& update,
+                                     const juce::String& grooveClock);
 
     // Only https addresses leave for the system's browser.
     static bool isExternalAddress (const juce::String& address);

@@ -49,6 +49,7 @@ std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size
 
 BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      groove (wrapperType == wrapperType_Standalone ? GroovePlayer::Clock::ownOnly : GroovePlayer::Clock::followsHost),
       directPort (std::move (outputs), directPortHooks())
 {
     // Every new processor reopens the remembered port, a host's plug-in scan

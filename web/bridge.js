@@ -73,7 +73,10 @@
     saveState: function (s) { return call("bvSaveState", typeof s === "string" ? s : JSON.stringify(s)); },
     // Resolves with {ui, tone}.
     loadState: function () { return call("bvLoadState"); },
-    // Resolves with {version, host, format, bpm, playing, update}.
+    // Resolves with {version, host, format, bpm, playing, update,
+    // grooveClock}: grooveClock "host" where grooves follow the host's
+    // transport (and run free on request while it is stopped), "own" in the
+    // standalone program, where every groove runs on its own clock.
     info: function () { return call("bvInfo"); },
     // Opens an https address in the system's browser.
     openExternal: function (url) { return call("bvOpenExternal", url); },

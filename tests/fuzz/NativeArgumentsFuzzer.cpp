@@ -263,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             case 10: // bvInfo
             {
                 const auto result = throughThePage (NativeFunctions::makeInfoResult ("host", "VST3", processor.getTransportBpm(),
-                                                                                     processor.isTransportPlaying(), first),
+                                                                                     processor.isTransportPlaying(), first, "host"),
                                                     function);
                 Fuzz::require (result["version"].toString() == pluginVersion, "bvInfo reports the version", argsText);
                 break;
