@@ -44,6 +44,8 @@ juce::WebBrowserComponent::Options NativeFunctions::registerWith (juce::WebBrows
         { "bvOpenExternal",    &NativeFunctions::openExternal },
         { "bvRetryOnline",     &NativeFunctions::retryOnline },
         { "bvSendPanic",       &NativeFunctions::sendPanic },
+        { "bvMidiInputs",        &NativeFunctions::midiInputs },
+        { "bvSetMidiInput",      &NativeFunctions::setMidiInput },
     };
 
     for (const auto& entry : table)
@@ -157,6 +159,16 @@ void NativeFunctions::sendPanic (Args, Completion complete)
 {
     processor.sendPanic();
     complete (true);
+}
+
+void NativeFunctions::midiInputs (Args, Completion complete)
+{
+    complete (processor.listMidiInputs());
+}
+
+void NativeFunctions::setMidiInput (Args args, Completion complete)
+{
+    complete (processor.selectMidiInput (firstArgumentText (args)));
 }
 
 juce::String NativeFunctions::firstArgumentText (const juce::Array<juce::var>& args)

@@ -42,6 +42,10 @@ public:
     void retryOnline (Args args, Completion complete);      // "bvRetryOnline"
     void sendPanic (Args args, Completion complete);        // "bvSendPanic"
 
+    // The keyboard's MIDI input (the standalone program's).
+    void midiInputs (Args args, Completion complete);        // "bvMidiInputs"
+    void setMidiInput (Args args, Completion complete);      // "bvSetMidiInput"
+
     // The first argument as text; empty when there is none.
     static juce::String firstArgumentText (const juce::Array<juce::var>& args);
 

@@ -47,14 +47,17 @@ std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size
 }
 } // namespace
 
-BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
+BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs, std::unique_ptr<MidiInputSystem> inputs)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       groove (wrapperType == wrapperType_Standalone ? GroovePlayer::Clock::ownOnly : GroovePlayer::Clock::followsHost),
-      directPort (std::move (outputs), directPortHooks())
+      directPort (std::move (outputs), directPortHooks()),
+      keyboardInput (inputs != nullptr || wrapperType != wrapperType_Standalone ? std::move (inputs)
+                                                                                : MidiInputSystem::createForStandalone())
 {
     // Every new processor reopens the remembered port, a host's plug-in scan
     // included.
     restoreDirectOutput();
+    keyboardInput.restore ([this] { return directPort.openName(); });
 }
 
 // The direct port closes its port under its lock as it goes.
@@ -256,11 +259,28 @@ DirectPort::Hooks BrelvonProcessor::directPortHooks()
                      sendPanic();
                      portLostWhileSounding = true;
                  }
-             } };
+             },
+             [this] (const juce::String& name) { keyboardInput.followOutput (name); } };
 }
 
 juce::var BrelvonProcessor::listMidiOutputs() { return directPort.listOutputs(); }
-juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name) { return directPort.select (name); }
+juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name)
+{
+    auto result = directPort.select (name);
+
+    if (keyboardInput.isAvailable() && (bool) result["ok"])
+    {
+        keyboardInput.followOutput (directPort.openName());
+
+        if (auto* object = result.getDynamicObject())
+            object->setProperty ("input", keyboardInput.listenedName());
+    }
+
+    return result;
+}
+
+juce::var BrelvonProcessor::listMidiInputs() { return keyboardInput.listInputs (directPort.openName()); }
+juce::var BrelvonProcessor::selectMidiInput (const juce::String& choice) { return keyboardInput.select (choice, directPort.openName()); }
 void BrelvonProcessor::restoreDirectOutput() { directPort.restore(); }
 bool BrelvonProcessor::popPortEvent (DirectPort::Event& event) { return directPort.popEvent (event); }
 void BrelvonProcessor::sendToDirectOutput (const juce::MidiBuffer& buffer) { directPort.send (buffer, sampleRate); }

@@ -85,6 +85,17 @@
     // Sustain off, All Sound Off and All Notes Off on every channel, to the
     // keyboard and the host, and the groove's sounding notes ended.
     sendPanic: function () { return call("bvSendPanic"); },
+    // The keyboard's MIDI input, in the standalone program (plug-ins get
+    // theirs from the host: "available" false). Resolves with {available,
+    // choice, open, inputs: [{name, open, matches}]}: the choice ("auto", the
+    // input of the direct output's device, which follows it and is the
+    // default; "" for none; or an input's name), the input listened to ("" when
+    // none), and every input, "matches" marking the direct output's own.
+    // setDirectOutput then also answers "input", the input listened to.
+    midiInputs: function () { return call("bvMidiInputs"); },
+    // "auto", "" for none, or an input's name; remembered like the direct
+    // output. Resolves with {ok, choice, open, error?}.
+    setMidiInput: function (choice) { return call("bvSetMidiInput", typeof choice === "string" ? choice : ""); },
     // {ch, note, vel, on}
     onNote: on("bvNote"),
     // {kind: "note", "cc" or "pc", ch, d1, d2}: notes, controllers (Bank

@@ -130,6 +130,9 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
         { "bvOpenExternal",    { "mailto:help@brelvon.studio" },           "true" },
         { "bvRetryOnline",     {},                                         "true" },
         { "bvSendPanic",       {},                                         "true" },
+        { "bvMidiInputs",      {},                                         R"({"available":false,"choice":"","open":"","inputs":[]})" },
+        { "bvSetMidiInput",    { "auto" },
+          R"({"ok":false,"choice":"","open":"","error":"the host routes the plug-in's MIDI input"})" },
     };
 
     std::set<std::string> expected;
