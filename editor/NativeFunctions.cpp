@@ -2,6 +2,7 @@
 
 #include "common/JsonObject.h"
 #include "editor/AppAddress.h"
+#include "editor/KeyboardModels.h"
 #include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
 
@@ -46,6 +47,8 @@ juce::WebBrowserComponent::Options NativeFunctions::registerWith (juce::WebBrows
         { "bvSendPanic",       &NativeFunctions::sendPanic },
         { "bvMidiInputs",        &NativeFunctions::midiInputs },
         { "bvSetMidiInput",      &NativeFunctions::setMidiInput },
+        { "bvKeyboardModels",    &NativeFunctions::keyboardModels },
+        { "bvReadKeyboardModel", &NativeFunctions::readKeyboardModel },
     };
 
     for (const auto& entry : table)
@@ -169,6 +172,16 @@ void NativeFunctions::midiInputs (Args, Completion complete)
 void NativeFunctions::setMidiInput (Args args, Completion complete)
 {
     complete (processor.selectMidiInput (firstArgumentText (args)));
+}
+
+void NativeFunctions::keyboardModels (Args, Completion complete)
+{
+    complete (KeyboardModels::list (KeyboardModels::searchedFolders()));
+}
+
+void NativeFunctions::readKeyboardModel (Args args, Completion complete)
+{
+    complete (KeyboardModels::read (KeyboardModels::searchedFolders(), firstArgumentText (args)));
 }
 
 juce::String NativeFunctions::firstArgumentText (const juce::Array<juce::var>& args)

@@ -42,9 +42,12 @@ public:
     void retryOnline (Args args, Completion complete);      // "bvRetryOnline"
     void sendPanic (Args args, Completion complete);        // "bvSendPanic"
 
-    // The keyboard's MIDI input (the standalone program's).
+    // The keyboard's MIDI input (the standalone program's) and the MIDNAM
+    // files found on this computer.
     void midiInputs (Args args, Completion complete);        // "bvMidiInputs"
     void setMidiInput (Args args, Completion complete);      // "bvSetMidiInput"
+    void keyboardModels (Args args, Completion complete);    // "bvKeyboardModels"
+    void readKeyboardModel (Args args, Completion complete); // "bvReadKeyboardModel"
 
     // The first argument as text; empty when there is none.
     static juce::String firstArgumentText (const juce::Array<juce::var>& args);

@@ -96,6 +96,13 @@
     // "auto", "" for none, or an input's name; remembered like the direct
     // output. Resolves with {ok, choice, open, error?}.
     setMidiInput: function (choice) { return call("bvSetMidiInput", typeof choice === "string" ? choice : ""); },
+    // The MIDNAM files found on this computer (Ardour's library and the user's
+    // own, in userFolder): resolves with {makers: [{name, files: [{id,
+    // models, file, extends}]}], userFolder}; "extends" marks a file that
+    // only adds to devices described in another.
+    keyboardModels: function () { return call("bvKeyboardModels"); },
+    // One of them by its id; resolves with {ok, id, text} or {ok: false, id, error}.
+    readKeyboardModel: function (id) { return call("bvReadKeyboardModel", id); },
     // {ch, note, vel, on}
     onNote: on("bvNote"),
     // {kind: "note", "cc" or "pc", ch, d1, d2}: notes, controllers (Bank

@@ -133,6 +133,9 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
         { "bvMidiInputs",      {},                                         R"({"available":false,"choice":"","open":"","inputs":[]})" },
         { "bvSetMidiInput",    { "auto" },
           R"({"ok":false,"choice":"","open":"","error":"the host routes the plug-in's MIDI input"})" },
+        { "bvKeyboardModels",  {},                                         nullptr },
+        { "bvReadKeyboardModel", { "0000000000000000" },
+          R"({"ok":false,"id":"0000000000000000","error":"no keyboard model has this id"})" },
     };
 
     std::set<std::string> expected;
@@ -153,8 +156,10 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
 
         if (c.answer != nullptr)
             EXPECT_EQ (toJson (answers[0]), c.answer);
-        else
+        else if (juce::String (c.name) == "bvInfo")
             EXPECT_EQ (toJson (answers[0]["update"]), toJson (update));
+        else
+            EXPECT_TRUE (answers[0]["makers"].isArray());
     }
 
     EXPECT_EQ (registered, expected);
