@@ -45,6 +45,18 @@ std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size
 
     return event;
 }
+
+// JUCE's build step that writes the LV2 description loads the plug-in into a
+// program of its own and makes a processor there. That processor leaves the
+// system's MIDI alone: it would open the builder's remembered keyboard port
+// and an ALSA client for the device list, which also prints an error during
+// the build wherever the machine has no sequencer.
+bool madeForTheLv2Description()
+{
+    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2
+           && juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName()
+                  == BRELVON_LV2_DESCRIPTION_WRITER;
+}
 } // namespace
 
 BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs, std::unique_ptr<MidiInputSystem> inputs)
@@ -77,7 +89,9 @@ bool BrelvonProcessor::acceptsMidi() const { return true; }
 bool BrelvonProcessor::producesMidi() const { return true; }
 juce::AudioProcessorEditor* BrelvonProcessor::createEditor() { return createBrelvonEditor (*this); }
 bool BrelvonProcessor::hasEditor() const { return true; }
-int BrelvonProcessor::getNumPrograms() { return 128; }
+// LV2 hosts meet programs only as presets, and a menu of 128 presets named
+// by number chose nothing a player could recognise: LV2 gets none.
+int BrelvonProcessor::getNumPrograms() { return wrapperType == wrapperType_LV2 ? 0 : 128; }
 int BrelvonProcessor::getCurrentProgram() { return currentProgram; }
 
 void BrelvonProcessor::setCurrentProgram (int index)
@@ -288,5 +302,6 @@ void BrelvonProcessor::sendToDirectOutput (const juce::MidiBuffer& buffer) { dir
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new BrelvonProcessor();
+    return new BrelvonProcessor (madeForTheLv2Description() ? MidiOutputSystem::createNone()
+                                                            : MidiOutputSystem::createDefault());
 }
