@@ -110,7 +110,7 @@
     onMidi: on("bvMidi"),
     // {bpm, playing}
     onTransport: on("bvTransport"),
-    // {latest, url, notes}
+    // {latest, url, mac, linux, windows, notes}
     onUpdate: on("bvUpdate"),
     // {state: "lost", "reconnected" or "failed", name, error?, time}: the
     // direct output port went away or came back by itself.
@@ -134,9 +134,11 @@
       "position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;"
       + "border:1px solid var(--edge);background:var(--soft);color:var(--ink);font:600 13px system-ui;box-shadow:0 2px 0 var(--edge);cursor:pointer");
     banner.onclick = function () {
-      // "mac" and "windows" are paths below the service root, "url" a whole address.
-      var isMac = /Mac/i.test(navigator.platform || "");
-      var path = isMac ? u.mac : u.windows;
+      // "mac", "linux" and "windows" are paths below the service root to each
+      // platform's download, "url" a whole address: the download page for a
+      // platform without an entry of its own.
+      var platform = navigator.platform || "";
+      var path = /Mac/i.test(platform) ? u.mac : /Linux/i.test(platform) ? u.linux : u.windows;
       if (typeof path === "string" && path.length > 0)
         host.openExternal(serviceRoot + path);
       else

@@ -512,7 +512,7 @@ private:
 
     void checkUpdateBanner()
     {
-        const auto* document = R"({"latest":"0.4.0","url":"https://brelvon.studio/download","mac":"/dl/mac","windows":"/dl/win","notes":"Faster"})";
+        const auto* document = R"({"latest":"0.4.0","url":"https://brelvon.studio/download","mac":"/dl/mac","linux":"/dl/linux","windows":"/dl/win","notes":"Faster"})";
 
         evaluate ("window.e2e.expectEvents(2); 0");
         announce (document);
@@ -527,23 +527,23 @@ private:
                       json (R"x({"banner":{"count":1,"tag":"BUTTON","text":"✨ Brelvon 0.4.0 is ready · click to update",)x"
                             R"x("style":"position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;)x"
                             R"x(border:1px solid #b9a77f;background:#f6edd8;color:#3a2f1e;font:600 13px system-ui;box-shadow:0 2px 0 #b9a77f;cursor:pointer",)x"
-                            R"x("inBody":true},"clicked":[{"name":"bvOpenExternal","params":["https://brelvon.studio/dl/win"]}]})x"),
-                      "two announcements show one banner, and a click off a Mac opens the service root and the windows path");
+                            R"x("inBody":true},"clicked":[{"name":"bvOpenExternal","params":["https://brelvon.studio/dl/linux"]}]})x"),
+                      "two announcements show one banner, and a click on Linux opens the service root and the linux path");
 
         const auto removed = call ("removeBanner");
         checks.equal (removed ? json (*removed) : "none", "[0]", "the page can remove the banner");
         evaluate ("window.e2e.expectEvents(1); 0");
-        announce (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","notes":""})");
+        announce (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","windows":"/dl/win","notes":""})");
         report ("events");
         const auto again = call ("banner");
         checks.equal (again ? (*again)["banner"]["text"].toString() + " " + json ((*again)["clicked"]) : "none",
                       juce::String::fromUTF8 ("✨ Brelvon 0.4.1 is ready · click to update ")
                           + json (R"([{"name":"bvOpenExternal","params":["https://brelvon.studio/download"]}])"),
-                      "the next announcement shows the banner again, and without a windows path a click opens the url");
+                      "the next announcement shows the banner again, and without a linux path a click opens the url");
 
         const auto info = call ("info");
         checks.equal (info ? json ((*info)[0]["update"]) : "none",
-                      json (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","notes":""})"),
+                      json (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","windows":"/dl/win","notes":""})"),
                       "info answers the last announced version document");
     }
 
