@@ -85,6 +85,10 @@ target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2URI="${BRELVON_LV2_URI}"
 # the build.
 target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2EditorIsResizable=1)
 
+# The program of that build step, by its file name: the processor it makes
+# touches no MIDI port (processor/BrelvonProcessor.cpp, createPluginFilter).
+target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="$<TARGET_FILE_NAME:juce_lv2_helper>")
+
 # GCC binds some of the standard library's inline statics process-wide
 # (STB_GNU_UNIQUE), and the system never unmaps a library that holds such a
 # symbol: the modules would stay loaded whenever a host unloads them.

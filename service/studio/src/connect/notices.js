@@ -3,8 +3,9 @@
 // The notice has the id "bv-update", the id of the bridge script's banner:
 // the bridge adds its banner only to pages without such an element, so this
 // page shows one notice, its own. A click opens the same address the
-// bridge's banner opens: the download for this platform below the service
-// root, else the document's whole address.
+// bridge's banner opens: the download for this platform (Mac, Linux, else
+// Windows) below the service root, else, for a platform the document names
+// no download for, its whole address.
 import { icon } from "../icons/icons.js";
 
 const serviceRoot = "https://brelvon.studio";
@@ -18,7 +19,8 @@ export function showUpdate(host, u) {
   notice.prepend(icon("download"));
   notice.hidden = false;
   notice.onclick = () => {
-    const path = /Mac/i.test(navigator.platform || "") ? u.mac : u.windows;
+    const platform = navigator.platform || "";
+    const path = /Mac/i.test(platform) ? u.mac : /Linux/i.test(platform) ? u.linux : u.windows;
     host.openExternal(typeof path === "string" && path ? serviceRoot + path : u.url);
   };
 }
