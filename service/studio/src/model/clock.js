@@ -3,6 +3,10 @@
 // plays, not where it stands, so the count starts when the playing starts:
 // when the host starts (taken to be on a bar line), or when a groove starts
 // running free (the groove player's own clock starts at its beat 0 then).
+// The tempi a groove may run at on its own, in BPM: the tempo box's range.
+export const slowestTempo = 20;
+export const fastestTempo = 300;
+
 export class BeatClock {
   constructor(now) {
     this.now = now || (() => performance.now());
@@ -12,11 +16,13 @@ export class BeatClock {
     this.beatsAtOrigin = 0;
   }
 
-  start(bpm) {
+  // from: the beat the count starts at, -4 for a bar of 4 beats counted in
+  // before the groove's beat 0.
+  start(bpm, from = 0) {
     this.running = true;
     this.bpm = bpm;
     this.origin = this.now();
-    this.beatsAtOrigin = 0;
+    this.beatsAtOrigin = from;
   }
 
   stop() {
