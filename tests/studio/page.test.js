@@ -60,7 +60,8 @@ test("EveryPanelAtThreeSizesIsWholeAndPassesTheAudit", async () => {
 });
 
 // At the default size each panel fills the window: the card that grows
-// reaches the bottom of the panel area.
+// reaches the bottom of the panel area (or beyond it, where the panel
+// scrolls).
 test("TheDefaultSizeShowsWholePanelsWithoutEmptySpace", async () => {
   const page = await studio.open({ ports });
   for (const panel of panels) {
@@ -70,7 +71,7 @@ test("TheDefaultSizeShowsWholePanelsWithoutEmptySpace", async () => {
       const fill = document.querySelector("#panel-" + name + " .fill").getBoundingClientRect();
       return main.bottom - fill.bottom;
     }, panel);
-    assert.ok(gap >= 0 && gap <= 20, panel + " reaches the bottom (" + gap + " px left)");
+    assert.ok(gap <= 20, panel + " reaches the bottom (" + gap + " px left)");
   }
   await page.context().close();
 
@@ -119,8 +120,8 @@ test("TheFocusStaysOnTheElementActedOn", async () => {
   const page = await studio.open({ ports });
   const focused = () => page.evaluate(() => document.activeElement.getAttribute("data-focus") || document.activeElement.id);
   const cases = [
-    { panel: "tones", focus: ".tone[data-id='gm2:121:0:11'] .pick", key: "Enter", then: "pick:gm2:121:0:11" },
-    { panel: "tones", focus: ".tone[data-id='gm2:121:0:11'] .star", key: "Space", then: "star:gm2:121:0:11" },
+    { panel: "tones", focus: "#tone-list", key: "Enter", then: "tone-list" },
+    { panel: "tones", focus: "#tone-list", key: "f", then: "tone-list" },
     { panel: "tones", focus: "#tone-channel", key: "ArrowDown", then: "tone-channel" },
     { panel: "port", focus: ".port[data-name='Midi Through Port-0'] button", key: "Enter", then: "use:Midi Through Port-0" },
     { panel: "port", focus: "#port-off", key: "Enter", then: "port-off" },

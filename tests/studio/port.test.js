@@ -158,7 +158,7 @@ test("PortLossAndReturnShowAtOnceWithTheirTimeAndPanicReachesTheHost", async () 
     await shoot(page, "studio-port-" + c.event.state);
   }
   await page.click("#port-off");
-  await page.waitForFunction(() => document.getElementById("port-status").hidden, null, { timeout: 5000 });
+  await page.waitForFunction(() => !document.getElementById("port-status").textContent, null, { timeout: 5000 });
 
   await page.click("#bv-panic");
   await lastCall(page, "bvSendPanic");
