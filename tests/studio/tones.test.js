@@ -41,7 +41,8 @@ test("CatalogueHoldsTheGeneralMidi2SetsGroupedByFamily", async () => {
   assert.equal(await page.locator(".tone").count(), 256 + 9);
   assert.equal(await page.locator("#tone-count").innerText(), "265 tones");
   await page.fill("#tone-search", "zzz no such tone");
-  await page.waitForFunction(() => document.getElementById("tone-list").textContent.includes("No tone matches"));
+  await page.waitForFunction(() => document.getElementById("tone-empty").textContent.includes("No tone matches"));
+  assert.equal(await page.locator("#tone-list").isVisible(), false);
   await page.context().close();
 });
 

@@ -19,9 +19,12 @@ export function defaults() {
     // The keyboard part's mixer, the tones used last, the model chosen in
     // Your keyboard ({maker, model, file} or null), the on-screen keys'
     // lowest C and velocity, swing chosen for presets by their id, the
-    // count-in, and the offline notice folded to a line.
+    // count-in, the offline notice folded to a line, and the play card open
+    // or folded (null: as the layout suits).
     mixer: unsetMixer(), recent: [], keyboardModel: null, keysBase: 48, velocity: 100, presetSwing: {}, countIn: false,
-    noticeFolded: false
+    noticeFolded: false, playOpen: null,
+    // When "Try again" was pressed offline, for the page that comes after it.
+    retriedAt: 0
   };
 }
 
@@ -77,6 +80,8 @@ export function restore(text) {
         settings.presetSwing[id] = value;
   settings.countIn = ui.countIn === true;
   settings.noticeFolded = ui.noticeFolded === true;
+  if (typeof ui.playOpen === "boolean") settings.playOpen = ui.playOpen;
+  if (typeof ui.retriedAt === "number" && ui.retriedAt > 0) settings.retriedAt = ui.retriedAt;
   migrate(ui, settings);
   return settings;
 }

@@ -49,6 +49,9 @@ export function listsCard(studio, container, tones) {
   studio.on("lists", () => render(c));
   return {
     render: () => render(c),
+    slot: c.parts.modelsSlot,
+    card: c.parts.card,
+    // -> a promise of what the import said, {text, kind}.
     importFiles: (files) => importFiles(c, files),
     // Open beside the tone list where two columns fit; folded over it in one.
     restore() { c.parts.card.open = document.body.classList.contains("wide"); render(c); }
@@ -101,19 +104,21 @@ function readFile(c, file) {
 
 function importFiles(c, files) {
   if (!files.length)
-    return Promise.resolve();
+    return Promise.resolve({ text: "", kind: "" });
   c.parts.card.open = true;
   say(c.parts.message, "Reading " + files.map((f) => f.name).join(", ") + "\u2026", "");
   return Promise.all(files.map((file) => readFile(c, file))).then((results) => {
     const order = ["bad", "warn", "", "good"];
     const kind = results.map((r) => r.kind).sort((a, b) => order.indexOf(a) - order.indexOf(b))[0];
-    say(c.parts.message, results.map((r) => r.text).join(" "), kind);
+    const said = { text: results.map((r) => r.text).join(" "), kind };
+    say(c.parts.message, said.text, said.kind);
     const imported = results.filter((r) => r.list).pop();
     c.studio.save();
     c.studio.listsChanged();
     if (imported)
       c.tones.showList(imported.list.id);
     render(c);
+    return said;
   });
 }
 
