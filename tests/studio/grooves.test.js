@@ -29,8 +29,10 @@ function assertPlayablePattern(pattern, label) {
 
 const onsets = (pattern) => pattern.events.map((e) => [e.beat, e.note, e.vel]).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
 
+// In a plug-in, where grooves follow the host; the standalone program's own
+// clock is below.
 test("PlayingAGrooveSendsAPatternTheGroovePlayerAccepts", async () => {
-  const page = await studio.open();
+  const page = await studio.open({ format: "VST3" });
   await page.selectOption("#tone-channel", "4");
   await showPanel(page, "grooves");
   const cases = [
@@ -63,7 +65,7 @@ test("PlayingAGrooveSendsAPatternTheGroovePlayerAccepts", async () => {
 });
 
 test("SwitchingWhilePlayingTakesTheNextBarOrHappensAtOnce", async () => {
-  const page = await studio.open({}, { clock: true });
+  const page = await studio.open({ format: "VST3" }, { clock: true });
   await showPanel(page, "grooves");
   await page.check("#free-run");
   await page.click("#groove-play");
@@ -85,7 +87,7 @@ test("SwitchingWhilePlayingTakesTheNextBarOrHappensAtOnce", async () => {
 });
 
 test("ThePlayheadFollowsTheBeatsOfThePlayingGroove", async () => {
-  const page = await studio.open({}, { clock: true });
+  const page = await studio.open({ format: "VST3" }, { clock: true });
   await showPanel(page, "grooves");
   await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
   const playhead = () => page.evaluate(() => [...new Set([...document.querySelectorAll("#steps .cell.now")].map((c) => Number(c.dataset.step)))]);
@@ -112,7 +114,7 @@ test("ThePlayheadFollowsTheBeatsOfThePlayingGroove", async () => {
 // The groove player runs free at the host's last tempo; a groove with a
 // tempo of its own is stretched so it plays at that tempo.
 test("FreeRunAtItsOwnTempoStretchesThePatternUntilTheHostPlays", async () => {
-  const page = await studio.open({ bpm: 120 });
+  const page = await studio.open({ bpm: 120, format: "VST3" });
   await showPanel(page, "grooves");
   await page.check("#free-run");
   await page.fill("#free-tempo", "90");
@@ -194,10 +196,11 @@ test("TheStepGridIsOneTabStopWalkedWithTheArrowKeys", async () => {
   await showPanel(page, "grooves");
   await page.click("#pattern-new");
   assert.equal(await page.locator("#steps [tabindex='0']").count(), 1, "one cell is the grid's tab stop");
-  await page.focus("#pattern-resolution");
+  await page.focus("#pattern-meter");
   await page.keyboard.press("Tab");
   await page.keyboard.press("Tab");
-  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("role")), "gridcell", "Tab reaches the grid after the brushes");
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("role")), "gridcell", "Tab reaches the grid after the part and the brushes");
   const at = () => page.evaluate(() => [Number(document.activeElement.dataset.lane), Number(document.activeElement.dataset.step)]);
   assert.deepEqual(await at(), [0, 0]);
   await page.keyboard.press("ArrowRight");
@@ -278,7 +281,7 @@ test("MidiFilesImportAsGroovesQuantisedWithTheirTempo", async () => {
 });
 
 test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
-  const page = await studio.open();
+  const page = await studio.open({ format: "VST3" });
   await page.selectOption("#tone-channel", "3");
   await showPanel(page, "grooves");
   await page.click(".groove[data-groove=bass]");
@@ -296,6 +299,6 @@ test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
 
   await importMidi(page, file.name, file.content, 1, 4);
   const ui = await savedUi(page);
-  assert.deepEqual(ui.patterns.find((p) => p.name === "Bass line 2").lanes, (await page.evaluate(() => BV["data/groove-presets.json"][1].lanes)));
+  assert.deepEqual(ui.patterns.find((p) => p.name === "Bass line 2").lanes, (await page.evaluate(() => BV["data/groove-presets.json"].find((p) => p.id === "bass").lanes)));
   await page.context().close();
 });

@@ -1,6 +1,7 @@
 // The step grid drawn from its pattern: lanes by steps, in blocks of up to 16
 // steps a row, and each cell's look and name. Handlers are named by
 // data-click (kit/events.js); panels/step-grid.js holds them.
+import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
 import { cellWord, laneName } from "../model/patterns.js";
 
@@ -54,5 +55,5 @@ function laneHeader(lane, laneIndex, removable) {
   // stays one tab stop.
   return h("div.lane", { role: "rowheader" }, h("span", { text: laneName(lane) }),
     removable ? h("button.remove-lane", { type: "button", tabindex: "-1", "aria-label": "Remove the lane " + laneName(lane),
-                                         title: "Remove this lane", "data-click": "removeLane", "data-lane": laneIndex }, "\u00d7") : null);
+                                         title: "Remove this lane", "data-click": "removeLane", "data-lane": laneIndex }, icon("clear")) : null);
 }
