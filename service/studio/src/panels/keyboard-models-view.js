@@ -11,16 +11,17 @@ import { modelName } from "../model/keyboard-models.js";
 export function modelsLayout() {
   const parts = {
     now: h("p.small", { id: "model-now" }),
-    search: h("input.field.grow", { type: "search", id: "model-search", placeholder: "Find your model: PSR, FP-30, Stage\u2026",
+    search: h("input.field.grow", { type: "search", id: "model-search", placeholder: "Find your model by its name\u2026",
                                     "aria-label": "Find your keyboard's model", "data-input": "find" }),
     list: h("div.models.scroll", { id: "model-list", role: "group", "aria-label": "Keyboard models found on this computer" }),
     found: h("p.small", { id: "model-found" }),
     message: messageLine("model-message")
   };
+  parts.searchRow = h("div.row", null, parts.search);
   parts.section = h("section.models-section", { "aria-labelledby": "models-title" },
     h("h3", { id: "models-title", text: "Your keyboard" }),
     parts.now,
-    h("div.row", null, parts.search),
+    parts.searchRow,
     parts.found,
     parts.list,
     parts.message);

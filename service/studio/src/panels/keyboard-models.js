@@ -13,7 +13,7 @@ import { countFiles, findModels, modelName } from "../model/keyboard-models.js";
 import { foundText, modelRows, modelsLayout, nowText } from "./keyboard-models-view.js";
 
 // lists: the card of the user's lists: {slot (where this goes), card,
-// importFiles(files) -> what it said}.
+// importFiles(files, line) -> what it said in line}.
 export function keyboardModels(studio, lists) {
   const k = { studio, lists, parts: modelsLayout(), makers: null, userFolder: "", timer: 0 };
   lists.slot.appendChild(k.parts.section);
@@ -69,8 +69,10 @@ function renderList(k) {
   const chosen = k.studio.settings.keyboardModel;
   const list = k.parts.list;
   keepFocus(list, () => append(clear(list), modelRows(found, chosen ? chosen.file : "")), k.parts.search);
+  const total = countFiles(findModels(k.makers, ""));
   list.hidden = !found.length;
-  say(k.parts.found, foundText(countFiles(findModels(k.makers, "")), countFiles(found), query, k.userFolder), "");
+  k.parts.searchRow.hidden = !total;
+  say(k.parts.found, foundText(total, countFiles(found), query, k.userFolder), "");
 }
 
 function choose(k, id) {
@@ -84,8 +86,7 @@ function choose(k, id) {
       say(k.parts.message, "Could not read " + name + ": " + String((answer && answer.error) || "no answer") + ". Nothing was imported.", "bad");
       return;
     }
-    return k.lists.importFiles([new File([answer.text], name, { type: "application/xml" })]).then((said) => {
-      say(k.parts.message, said.text, said.kind);
+    return k.lists.importFiles([new File([answer.text], name, { type: "application/xml" })], k.parts.message).then((said) => {
       if (said.kind !== "bad") {
         k.studio.settings.keyboardModel = { maker: found.maker, model: modelName(found.file), file: name };
         k.studio.save();

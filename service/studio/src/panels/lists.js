@@ -51,8 +51,8 @@ export function listsCard(studio, container, tones) {
     render: () => render(c),
     slot: c.parts.modelsSlot,
     card: c.parts.card,
-    // -> a promise of what the import said, {text, kind}.
-    importFiles: (files) => importFiles(c, files),
+    // -> a promise of what the import said, {text, kind}, in line.
+    importFiles: (files, line) => importFiles(c, files, line),
     // Open beside the tone list where two columns fit; folded over it in one.
     restore() { c.parts.card.open = document.body.classList.contains("wide"); render(c); }
   };
@@ -102,16 +102,18 @@ function readFile(c, file) {
   return readFileText(file).then((text) => importText(c, file, text), () => ({ text: "Refused " + file.name + ": it cannot be read.", kind: "bad" }));
 }
 
-function importFiles(c, files) {
+// line: the message line that tells what the import did, the card's own
+// unless Your keyboard imports.
+function importFiles(c, files, line = c.parts.message) {
   if (!files.length)
     return Promise.resolve({ text: "", kind: "" });
   c.parts.card.open = true;
-  say(c.parts.message, "Reading " + files.map((f) => f.name).join(", ") + "\u2026", "");
+  say(line, "Reading " + files.map((f) => f.name).join(", ") + "\u2026", "");
   return Promise.all(files.map((file) => readFile(c, file))).then((results) => {
     const order = ["bad", "warn", "", "good"];
     const kind = results.map((r) => r.kind).sort((a, b) => order.indexOf(a) - order.indexOf(b))[0];
     const said = { text: results.map((r) => r.text).join(" "), kind };
-    say(c.parts.message, said.text, said.kind);
+    say(line, said.text, said.kind);
     const imported = results.filter((r) => r.list).pop();
     c.studio.save();
     c.studio.listsChanged();
