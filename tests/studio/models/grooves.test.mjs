@@ -119,6 +119,7 @@ test("SwingDelaysTheSecondStepOfEachPairOnEvenGrids", () => {
   assert.deepEqual(beats(pattern(4, ["nn-."]), 75), [[0, 0.338], [0.375, 0.45]], "a note ends where the step after it is swung to");
   assert.deepEqual(beats(pattern(3, ["nnn"], "drum"), 75).map((b) => b[0]), [0, 0.333, 0.667], "triplets swing already");
   assert.equal(patterns.swings(pattern(3, ["n"])), false);
+  assert.equal(patterns.swings(Object.assign(pattern(2, ["n"]), { timeSignature: [12, 8] })), false, "nor do the eighths of 12/8");
   assert.equal(patterns.toGroove(Object.assign(eighths, { swing: 60 }), 1, false).events[1].beat, 0.6, "the pattern's own swing");
 });
 

@@ -62,10 +62,20 @@ export function barSteps(pattern) {
   return Math.max(1, Math.round(barBeats(pattern) * pattern.stepsPerBeat));
 }
 
+function compound(pattern) {
+  const [top, bottom] = timeSignatureOf(pattern);
+  return bottom === 8 && top % 3 === 0;
+}
+
+// The steps of a beat as a player counts it: a dotted quarter in 6/8 and 12/8.
+export function countedBeatSteps(pattern) {
+  return compound(pattern) ? Math.max(1, Math.round(pattern.stepsPerBeat * 1.5)) : pattern.stepsPerBeat;
+}
+
 // Swing pairs the steps of a grid of two, four or eight steps a beat;
-// triplet grids swing already.
+// triplet grids swing already, and so do the eighths of 6/8 and 12/8.
 export function swings(pattern) {
-  return pattern.stepsPerBeat % 2 === 0;
+  return pattern.stepsPerBeat % 2 === 0 && !compound(pattern);
 }
 
 export function swingOf(pattern) {
@@ -112,10 +122,9 @@ function laneEvents(pattern, lanes, steps, keyboardChannel, swing, k) {
 // and 4/4, each dotted quarter of 6/8 and 12/8, the first accented.
 export function countInEvents(pattern, scale) {
   const [top, bottom] = timeSignatureOf(pattern);
-  const compound = bottom === 8 && top % 3 === 0;
-  const beat = compound ? 1.5 : 4 / bottom;
+  const beat = compound(pattern) ? 1.5 : 4 / bottom;
   const k = scale || 1;
-  return Array.from({ length: compound ? top / 3 : top }, (_, i) =>
+  return Array.from({ length: compound(pattern) ? top / 3 : top }, (_, i) =>
     ({ beat: i * beat * k, dur: 0.1 * k, ch: drumChannel, note: countInNote, vel: i ? levels.n.vel : levels.a.vel }));
 }
 
@@ -141,7 +150,7 @@ export function toGroove(pattern, keyboardChannel, freeRun, scale, play = {}) {
 // pattern's grid, the fill's lanes.
 export function fillPart(pattern) {
   return { id: pattern.id, name: pattern.name + " fill", stepsPerBeat: pattern.stepsPerBeat, steps: barSteps(pattern),
-           lanes: pattern.fill ? pattern.fill.lanes : [], preset: pattern.preset };
+           timeSignature: timeSignatureOf(pattern), lanes: pattern.fill ? pattern.fill.lanes : [], preset: pattern.preset };
 }
 
 export function blankCells(steps) {

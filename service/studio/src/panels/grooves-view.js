@@ -6,7 +6,7 @@ import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
 import { messageLine } from "../kit/messages.js";
 import { fastestTempo, slowestTempo } from "../model/clock.js";
-import { barBeats, meterName, mostSwing, straight } from "../model/patterns.js";
+import { barBeats, meterName, mostSwing, straight, swings } from "../model/patterns.js";
 
 // The panel's frame; -> its parts by name.
 export function groovesLayout() {
@@ -67,8 +67,11 @@ export function grooveButtons(grooves, view) {
   });
 }
 
-export function swingText(swing, swings) {
-  return !swings ? "on a triplet grid" : swing === straight ? "straight" : swing + " %";
+// What the swing control says for the groove in the editor.
+export function swingText(swing, groove) {
+  if (!swings(groove))
+    return groove.stepsPerBeat % 2 ? "on a triplet grid" : "in " + meterName(groove) + " already";
+  return swing === straight ? "straight" : swing + " %";
 }
 
 // What the panel says: play: {name (of the groove playing, "" for none),

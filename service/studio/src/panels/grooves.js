@@ -316,7 +316,7 @@ function renderSwing(g) {
   const swing = swingFor(g, groove);
   g.parts.swing.value = String(swing);
   g.parts.swing.disabled = !swings(groove);
-  g.parts.swingValue.textContent = swingText(swing, swings(groove));
+  g.parts.swingValue.textContent = swingText(swing, groove);
 }
 
 // In the standalone program there is no host to wait for: no Free-run
