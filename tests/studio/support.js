@@ -160,5 +160,5 @@ function writeArtefact(name, text) {
   return file;
 }
 
-module.exports = { assert, root, bridgeSource, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone, showPanel,
+module.exports = { assert, root, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone, showPanel,
                    chooseFiles, download, shoot, audit, writeArtefact };
