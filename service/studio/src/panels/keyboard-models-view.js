@@ -2,6 +2,7 @@
 // model and the MIDNAM files found, grouped by maker. Handlers are named by
 // data-click and data-input (kit/events.js); panels/keyboard-models.js
 // holds them.
+import { icon } from "../icons/icons.js";
 import { count } from "../kit/counts.js";
 import { h } from "../kit/dom.js";
 import { messageLine } from "../kit/messages.js";
@@ -18,11 +19,13 @@ export function modelsLayout() {
     message: messageLine("model-message")
   };
   parts.searchRow = h("div.row", null, parts.search);
+  parts.refresh = h("button.btn.small", { type: "button", id: "model-refresh", "data-click": "refresh",
+                                          title: "Look for MIDNAM files again, after adding one" }, icon("refresh"), "Look again");
   parts.section = h("section.models-section", { "aria-labelledby": "models-title" },
     h("h3", { id: "models-title", text: "Your keyboard" }),
     parts.now,
     parts.searchRow,
-    parts.found,
+    h("div.row", null, h("span.grow", null, parts.found), parts.refresh),
     parts.list,
     parts.message);
   return parts;

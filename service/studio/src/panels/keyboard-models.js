@@ -3,7 +3,7 @@
 // lists and reads by an id, never by a path), grouped by maker and searched
 // by model. Choosing one imports it as a manual import does (lists.js), with
 // the same report, and remembers the model in the page's state. The files
-// are listed when the card is first open. This module changes the state and
+// are looked for each time the card opens, and on request. This module changes the state and
 // renders again; keyboard-models-view.js draws it.
 import { append, clear } from "../kit/dom.js";
 import { handleEvents } from "../kit/events.js";
@@ -15,27 +15,22 @@ import { foundText, modelRows, modelsLayout, nowText } from "./keyboard-models-v
 // lists: the card of the user's lists: {slot (where this goes), card,
 // importFiles(files, line) -> what it said in line}.
 export function keyboardModels(studio, lists) {
-  const k = { studio, lists, parts: modelsLayout(), makers: null, userFolder: "", timer: 0 };
+  const k = { studio, lists, parts: modelsLayout(), makers: [], userFolder: "", timer: 0 };
   lists.slot.appendChild(k.parts.section);
   handleEvents(k.parts.section, {
     find: () => { clearTimeout(k.timer); k.timer = setTimeout(() => renderList(k), 120); },
-    choose: (button) => choose(k, button.dataset.id)
+    choose: (button) => choose(k, button.dataset.id),
+    refresh: () => load(k)
   });
   lists.card.addEventListener("toggle", () => { if (lists.card.open) load(k); });
   studio.on("lists", () => renderNow(k));
   return {
-    restore() {
-      renderNow(k);
-      if (lists.card.open)
-        load(k);
-    }
+    // The card, opened as the studio starts, reads the files as it opens.
+    restore: () => renderNow(k)
   };
 }
 
 function load(k) {
-  if (k.makers)
-    return Promise.resolve();
-  k.makers = [];
   say(k.parts.found, "Looking for MIDNAM files\u2026", "");
   return k.studio.link.keyboardModels().then((answer) => {
     answer = answer || {};

@@ -83,13 +83,13 @@ export function inputChoices(inputs) {
 // What the standalone program listens to, and what follows from it.
 export function inputText(inputs, port) {
   if (inputs.open)
-    return "Listening to “" + inputs.open + "”" + (inputs.choice === "auto" ? ", the input of your keyboard's port" : "")
+    return "Listening to \u201c" + inputs.open + "\u201d" + (inputs.choice === "auto" ? ", the input of your keyboard's port" : "")
       + ": what you play lights up in the monitor.";
   if (inputs.choice === "")
     return "Listening to no MIDI input: the monitor shows nothing you play.";
   if (inputs.choice === "auto")
-    return port ? "No input of “" + port + "” was found: choose your keyboard's input here." : "Choose your keyboard's port, and Brelvon listens to its input; or choose an input here.";
-  return "“" + inputs.choice + "” is not connected: it is listened to when it comes back.";
+    return port ? "No input of \u201c" + port + "\u201d was found: choose your keyboard's input here." : "Choose your keyboard's port, and Brelvon listens to its input; or choose an input here.";
+  return "\u201c" + inputs.choice + "\u201d is not connected: it is listened to when it comes back.";
 }
 
 // live: the studio's live state {port, echo}.

@@ -95,14 +95,14 @@ function refreshInputs(p) {
 }
 
 function chooseInput(p, choice) {
-  say(p.parts.message, choice ? "Opening “" + (choice === "auto" ? "your keyboard's own input" : choice) + "”…" : "Closing the input…", "");
+  say(p.parts.message, choice ? "Opening \u201c" + (choice === "auto" ? "your keyboard's own input" : choice) + "\u201d\u2026" : "Closing the input\u2026", "");
   return p.studio.link.setMidiInput(choice).then((result) => {
     result = result || {};
     return refreshInputs(p).then(() => {
       if (!result.ok)
         say(p.parts.message, portError(result) + ".", "bad");
       else if (result.open)
-        say(p.parts.message, "Listening to “" + result.open + "”.", "good");
+        say(p.parts.message, "Listening to \u201c" + result.open + "\u201d.", "good");
       else
         say(p.parts.message, choice === "" ? "No MIDI input is listened to." : "Nothing to listen to yet: " + p.parts.inputNow.textContent, "warn");
     });
