@@ -122,6 +122,12 @@ void BrelvonEditor::pushEvents()
     EventPush::pushPortEvents (processorRef, emit);
 }
 
+void BrelvonEditor::sendSaveOutcome (const juce::var& outcome)
+{
+    if (browser != nullptr)
+        browser->emitEventIfBrowserIsVisible ("bvSaveFileDone", outcome);
+}
+
 void BrelvonEditor::announceUpdate (const juce::var& document)
 {
     if (browser == nullptr)

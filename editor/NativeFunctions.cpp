@@ -2,6 +2,7 @@
 
 #include "common/JsonObject.h"
 #include "editor/AppAddress.h"
+#include "editor/FileSaveDialog.h"
 #include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
 
@@ -18,10 +19,11 @@ juce::uint8 limitedByte (const juce::var& value)
 } // namespace
 
 NativeFunctions::NativeFunctions (BrelvonProcessor& processorToUse, const juce::var& updateInfoToRead,
-                                  std::function<void()> retryOnlineOnMessageThread)
+                                  std::function<void()> retryOnlineOnMessageThread, FileSaveDialog& saveDialogToUse)
     : processor (processorToUse),
       updateInfo (updateInfoToRead),
-      retry (std::move (retryOnlineOnMessageThread))
+      retry (std::move (retryOnlineOnMessageThread)),
+      saveDialog (saveDialogToUse)
 {
 }
 
@@ -44,6 +46,7 @@ juce::WebBrowserComponent::Options NativeFunctions::registerWith (juce::WebBrows
         { "bvOpenExternal",    &NativeFunctions::openExternal },
         { "bvRetryOnline",     &NativeFunctions::retryOnline },
         { "bvSendPanic",       &NativeFunctions::sendPanic },
+        { "bvSaveFile",        &NativeFunctions::saveFile },
     };
 
     for (const auto& entry : table)
@@ -156,6 +159,11 @@ void NativeFunctions::sendPanic (Args, Completion complete)
 {
     processor.sendPanic();
     complete (true);
+}
+
+void NativeFunctions::saveFile (Args args, Completion complete)
+{
+    complete (saveDialog.start (args.isEmpty() ? juce::var() : args.getReference (0)));
 }
 
 juce::String NativeFunctions::firstArgumentText (const juce::Array<juce::var>& args)

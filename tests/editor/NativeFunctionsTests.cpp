@@ -1,3 +1,4 @@
+#include "editor/FileSaveDialog.h"
 #include "editor/NativeFunctions.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -84,7 +85,8 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
     BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
     const juce::var update = juce::JSON::parse (R"({"latest":"9.0.0"})");
     int retries = 0;
-    NativeFunctions functions { processor, update, [&] { ++retries; } };
+    FileSaveDialog saveDialog { [] (const juce::var&) {} };
+    NativeFunctions functions { processor, update, [&] { ++retries; }, saveDialog };
 
     const auto options = functions.registerWith ({});
     std::set<std::string> registered;
@@ -107,6 +109,7 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
         { "bvOpenExternal",    { "mailto:help@brelvon.studio" },           "true" },
         { "bvRetryOnline",     {},                                         "true" },
         { "bvSendPanic",       {},                                         "true" },
+        { "bvSaveFile",        {},                                         R"({"status":"failed","reason":"the page named no file to save"})" },
     };
 
     std::set<std::string> expected;
