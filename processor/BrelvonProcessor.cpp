@@ -54,6 +54,9 @@ BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
     // Every new processor reopens the remembered port, a host's plug-in scan
     // included.
     restoreDirectOutput();
+
+    if (wrapperType == wrapperType_Standalone)
+        standaloneAutosave = std::make_unique<StandaloneAutosave> (*this);
 }
 
 // The direct port closes its port under its lock as it goes.
@@ -186,6 +189,7 @@ void BrelvonProcessor::selectTone (const juce::var& tone)
 void BrelvonProcessor::rememberTone (const juce::var& tone)
 {
     storeLocked (toneState, tone);
+    stateChanged();
 }
 
 juce::var BrelvonProcessor::getTone() const
@@ -221,6 +225,13 @@ void BrelvonProcessor::setEditorSize (int width, int height)
 {
     editorWidth.store (width);
     editorHeight.store (height);
+    stateChanged();
+}
+
+void BrelvonProcessor::stateChanged()
+{
+    if (standaloneAutosave != nullptr)
+        standaloneAutosave->stateChanged();
 }
 
 int BrelvonProcessor::getEditorWidth() const { return editorWidth.load(); }

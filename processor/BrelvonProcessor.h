@@ -5,6 +5,7 @@
 #include "processor/GroovePlayer.h"
 #include "processor/Panic.h"
 #include "processor/SpscQueue.h"
+#include "processor/StandaloneAutosave.h"
 #include "processor/ToneSelection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -145,6 +146,11 @@ private:
         return field;
     }
     double sampleRate = 44100.0;
+
+    // The tone, the page's state or the editor's size changed.
+    void stateChanged();
+    // In the standalone program only. Last, so it goes first.
+    std::unique_ptr<StandaloneAutosave> standaloneAutosave;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonProcessor)
 };
