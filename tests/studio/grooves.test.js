@@ -4,7 +4,7 @@
 "use strict";
 
 const { test, before, after } = require("node:test");
-const { assert, startStudio, callsOf, lastCall, nextCall, emit, message, savedUi, showPanel, chooseFiles, download } = require("./support");
+const { assert, startStudio, callsOf, lastCall, nextCall, emit, message, savedUi, showPanel, chooseFiles, savedFile } = require("./support");
 const smf = require("./smf-files");
 
 let studio;
@@ -285,7 +285,7 @@ test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
   await page.fill("#free-tempo", "100");
   await page.press("#free-tempo", "Enter");
   await page.check("#free-run");
-  const file = await download(page, () => page.click("#smf-export"));
+  const file = await savedFile(page, () => page.click("#smf-export"));
   assert.equal(file.name, "Bass_line.mid");
   const read = smf.notes(file.content);
   assert.equal(read.division, 480);

@@ -69,7 +69,24 @@
     },
     bvOpenExternal: function () { return true; },
     bvRetryOnline: function () { return true; },
-    bvSendPanic: function () { return true; }
+    bvSendPanic: function () { return true; },
+    // The save dialog: it opens and its outcome arrives after the answer, as
+    // the plug-in sends it; with setup.holdSave, only once the test calls
+    // __standIn.finishSave(). setup.saveOutcome makes it answer otherwise:
+    // "cancelled", "failed" (the disk is full) or "busy" (answered at once).
+    bvSaveFile: function (p) {
+      var id = standIn.calls.length;
+      var file = p[0] || {};
+      if (setup.saveOutcome === "busy")
+        return { status: "failed", reason: "another save dialog is still open" };
+      var done = setup.saveOutcome === "cancelled" ? { id: id, status: "cancelled" }
+               : setup.saveOutcome === "failed" ? { id: id, status: "failed", reason: "writing /home/musician/Downloads/" + file.name + " failed: No space left on device" }
+               : { id: id, status: "saved", path: "/home/musician/Downloads/" + file.name };
+      standIn.finishSave = function () { standIn.emit("bvSaveFileDone", done); };
+      if (!setup.holdSave)
+        setTimeout(function () { setTimeout(standIn.finishSave, 0); }, 0);
+      return { status: "open", id: id };
+    }
   };
 
   window.__JUCE__ = {

@@ -5,7 +5,7 @@
 const { test, before, after } = require("node:test");
 const fs = require("node:fs");
 const path = require("node:path");
-const { assert, ports, startStudio, lastCall, message, savedUi, chooseFiles, download, writeArtefact } = require("./support");
+const { assert, ports, startStudio, lastCall, message, savedUi, chooseFiles, savedFile, writeArtefact } = require("./support");
 const { shape, corpusShape, xmllint, loadInArdour } = require("./midnam-files");
 
 const stage88 = fs.readFileSync(path.join(__dirname, "fixtures/stage-88.midnam"), "utf8");
@@ -115,7 +115,7 @@ test("ListsAreRenamedAndRemovedWithTheFocusKept", async () => {
 test("CsvImportTemplateSkippedLinesAndRepeats", async () => {
   const page = await studio.open();
   await openLists(page);
-  const template = await download(page, () => page.click("#csv-template"));
+  const template = await savedFile(page, () => page.click("#csv-template"));
   assert.equal(template.name, "brelvon-tones.csv");
   const fromTemplate = await importText(page, template.name, template.content);
   assert.deepEqual(fromTemplate, { text: "Imported \u201cbrelvon-tones\u201d from brelvon-tones.csv: 3 tones added, 0 already there.", kind: "good" });
@@ -177,9 +177,9 @@ test("ExportedMidnamReadsBackIdenticallyAndIsShapedLikeArdoursFiles", async () =
   await importText(page, "Acme_Stage_88.midnam", stage88);
   await openLists(page);
   const exports = [];
-  exports.push(await download(page, () => page.click("#export-midnam")));
+  exports.push(await savedFile(page, () => page.click("#export-midnam")));
   await page.selectOption("#tone-filter", "all");
-  exports.push(await download(page, () => page.click("#export-midnam")));
+  exports.push(await savedFile(page, () => page.click("#export-midnam")));
   const corpus = corpusShape();
   const everything = await page.evaluate(() => BV.tones.catalogue().map((t) => [t.name, t.msb, t.lsb, t.pc, t.family, t.ch]))
     .then((gm) => gm.concat(stageTones.filter((t) => t[0] !== "Power Kit" || t[4] !== "Kits")));
@@ -232,16 +232,47 @@ test("ReabankAndCsvExportsHoldTheShownList", async () => {
   const page = await studio.open();
   await openLists(page);
   await importText(page, "songs.csv", "name,msb,lsb,program,family\nA,0,1,1,Keys\nB,0,1,2,Keys\nC,0,2,1,Pads\nNo bank,,,9,Other\nA twin,0,1,1,Keys\n");
-  const bank = await download(page, () => page.click("#export-reabank"));
+  const bank = await savedFile(page, () => page.click("#export-reabank"));
   assert.equal(bank.name, "songs.reabank");
   assert.deepEqual(readReabank(bank.content.toString("utf8")),
                    [{ msb: 0, lsb: 1, name: "Keys", programs: [[0, "A"], [1, "B"]] }, { msb: 0, lsb: 2, name: "Pads", programs: [[0, "C"]] }]);
   assert.deepEqual(await message(page, "#export-message"), {
-    text: "Exported 3 tones as songs.reabank. Left out 1 tone without a bank select (every .reabank bank has one). Left out 1 tone sharing a bank and program with another.",
+    text: "Exported 3 tones to /home/musician/Downloads/songs.reabank. Left out 1 tone without a bank select (every .reabank bank has one). Left out 1 tone sharing a bank and program with another.",
     kind: "warn" });
 
-  const csv = await download(page, () => page.click("#export-csv"));
+  const csv = await savedFile(page, () => page.click("#export-csv"));
   const again = await importText(page, "songs.csv", csv.content);
   assert.match(again.text, /^Replaced \u201csongs\u201d from songs\.csv: 0 tones added, 5 already there\.$/, "the CSV export reads back as the list");
   await page.context().close();
+});
+
+// An export says what became of the file: where the save dialog put it, that
+// the dialog was cancelled, or why nothing was saved; while the dialog is
+// open it says that it waits there.
+test("ExportsSayWhatBecameOfTheFile", async () => {
+  const csv = "name,msb,lsb,program\nA,0,1,1\n";
+  const cases = [
+    { saveOutcome: "saved", text: "Exported 1 tone to /home/musician/Downloads/songs.csv.", kind: "" },
+    { saveOutcome: "cancelled", text: "Nothing saved: the save dialog was cancelled.", kind: "" },
+    { saveOutcome: "failed", text: "Nothing saved: writing /home/musician/Downloads/songs.csv failed: No space left on device.", kind: "bad" },
+    { saveOutcome: "busy", text: "Nothing saved: another save dialog is still open.", kind: "bad" },
+    { saveOutcome: "saved", olderPlugin: true,
+      text: "Nothing saved: this version of Brelvon cannot save files; update it to export.", kind: "bad" }
+  ];
+  for (const c of cases) {
+    const page = await studio.open({ saveOutcome: c.saveOutcome, holdSave: true });
+    if (c.olderPlugin)
+      await page.evaluate(() => { delete window.BrelvonHost.saveFile; });
+    await openLists(page);
+    await importText(page, "songs.csv", csv);
+    await page.click("#export-csv");
+    if (c.saveOutcome !== "busy" && !c.olderPlugin) {
+      await page.waitForFunction(() => window.__standIn.finishSave);
+      assert.deepEqual(await message(page, "#export-message"), { text: "Saving songs.csv: choose where in the save dialog\u2026", kind: "" });
+      await page.evaluate(() => window.__standIn.finishSave());
+    }
+    await page.waitForFunction(() => !document.getElementById("export-message").textContent.startsWith("Saving"));
+    assert.deepEqual(await message(page, "#export-message"), { text: c.text, kind: c.kind }, c.saveOutcome);
+    await page.context().close();
+  }
 });

@@ -59,7 +59,7 @@ async function startStudio() {
     // clock installs a controllable clock before the page's scripts run;
     // url and studioPage false open another page instead.
     async open(setup = {}, { withHost = true, viewport = sizes.default, clock = false, url = appPath, studioPage = true } = {}) {
-      const context = await browser.newContext({ viewport, acceptDownloads: true });
+      const context = await browser.newContext({ viewport });
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
@@ -125,11 +125,13 @@ async function chooseFiles(page, selector, files) {
                                                          buffer: Buffer.isBuffer(f.content) ? f.content : Buffer.from(f.content) })));
 }
 
-// Runs a page action that saves a file and gives back its name and bytes.
-async function download(page, action) {
-  const [saved] = await Promise.all([page.waitForEvent("download"), action()]);
-  const file = await saved.path();
-  return { name: saved.suggestedFilename(), content: fs.readFileSync(file) };
+// Runs a page action that saves a file through BrelvonHost.saveFile and gives
+// back the name and bytes the page handed to the save dialog.
+async function savedFile(page, action) {
+  const before = (await callsOf(page, "bvSaveFile")).length;
+  await action();
+  const [file] = await nextCall(page, "bvSaveFile", before);
+  return { name: file.name, content: typeof file.text === "string" ? Buffer.from(file.text, "utf8") : Buffer.from(file.base64, "base64") };
 }
 
 async function shoot(page, name) {
@@ -158,4 +160,4 @@ function writeArtefact(name, text) {
 }
 
 module.exports = { assert, root, bridgeSource, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone, showPanel,
-                   chooseFiles, download, shoot, audit, writeArtefact };
+                   chooseFiles, savedFile, shoot, audit, writeArtefact };

@@ -1,5 +1,5 @@
-// Files in and out. The editor's web view admits data: addresses but no
-// blob: ones, so a saved file travels as a data: address.
+// Files in and out: files the musician picks, and files saved through the
+// desktop's save dialog.
 BV.readFileText = function (file) {
   return file.text();
 };
@@ -28,20 +28,32 @@ BV.readPicked = function (file, message, as) {
   return (as === "bytes" ? BV.readFileBytes(file) : BV.readFileText(file)).catch(() => refuse("it cannot be read"));
 };
 
-BV.saveFile = function (name, mime, content) {
-  let href;
-  if (typeof content === "string") {
-    href = "data:" + mime + ";charset=utf-8," + encodeURIComponent(content);
-  } else {
-    let binary = "";
-    for (let i = 0; i < content.length; i += 0x8000)
-      binary += String.fromCharCode.apply(null, content.subarray(i, i + 0x8000));
-    href = "data:" + mime + ";base64," + btoa(binary);
-  }
-  const link = BV.h("a", { href, download: name, hidden: true });
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
+// Saves a file through the desktop's save dialog (BrelvonHost.saveFile);
+// content is text or a Uint8Array. Resolves with what became of it:
+// {status: "saved", path}, {status: "cancelled"} or {status: "failed",
+// reason}. There is no download to fall back on: the editor's web view
+// would drop it without a word.
+BV.saveFile = function (name, content) {
+  const host = window.BrelvonHost;
+  if (!host || typeof host.saveFile !== "function")
+    return Promise.resolve({ status: "failed", reason: "this version of Brelvon cannot save files; update it to export" });
+  return host.saveFile(name, content).then((outcome) => outcome || { status: "failed", reason: "Brelvon gave no answer" });
+};
+
+// Saves a file as BV.saveFile does and says in the message line what became
+// of it: while the dialog is open, that it waits there; then saved(path),
+// in `kind`, or that nothing was saved and why.
+BV.exportFile = function (node, name, content, saved, kind) {
+  BV.say(node, "Saving " + name + ": choose where in the save dialog\u2026", "");
+  return BV.saveFile(name, content).then((outcome) => {
+    if (outcome.status === "saved")
+      BV.say(node, saved(outcome.path), kind || "");
+    else if (outcome.status === "cancelled")
+      BV.say(node, "Nothing saved: the save dialog was cancelled.", "");
+    else
+      BV.say(node, "Nothing saved: " + outcome.reason + ".", "bad");
+    return outcome;
+  });
 };
 
 // "Yamaha PSR-S900" -> "Yamaha_PSR-S900": a file name for any system.

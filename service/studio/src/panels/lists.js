@@ -93,9 +93,9 @@ BV.panels.lists = function (studio, container, view) {
   }
 
   function saveTemplate() {
-    BV.saveFile("brelvon-tones.csv", "text/csv", BV.csv.template(settings().numbering));
-    BV.say(message, "Saved brelvon-tones.csv: one tone a line (name, msb, lsb, program " + (settings().numbering === 0 ? "0\u2013127" : "1\u2013128")
-      + ", family); fill it in and import it.", "");
+    const programs = settings().numbering === 0 ? "0\u2013127" : "1\u2013128";
+    BV.exportFile(message, "brelvon-tones.csv", BV.csv.template(settings().numbering), (path) => "Saved the CSV template to " + path
+      + ": one tone a line (name, msb, lsb, program " + programs + ", family); fill it in and import it.");
   }
 
   function exportAs(format) {
@@ -111,21 +111,20 @@ BV.panels.lists = function (studio, container, view) {
       const about = { manufacturer: list && list.manufacturer ? list.manufacturer : "Brelvon",
                       model: list && list.model ? list.model : name };
       const file = BV.fileNameFor(name, ".midnam");
-      BV.saveFile(file, "application/xml", BV.midnam.write(tones, about, settings().numbering));
-      BV.say(exportMessage, "Exported " + BV.count(tones.length, "tone") + " as " + file + " (device \u201c" + about.model
-        + "\u201d); put it in your DAW's MIDNAM folder (Ardour: ~/.config/ardour7/patchfiles).", "");
+      BV.exportFile(exportMessage, file, BV.midnam.write(tones, about, settings().numbering), (path) => "Exported "
+        + BV.count(tones.length, "tone") + " to " + path + " (device \u201c" + about.model
+        + "\u201d); put it in your DAW's MIDNAM folder (Ardour: ~/.config/ardour7/patchfiles).");
     } else if (format === "reabank") {
       const file = BV.fileNameFor(name, ".reabank");
       const bank = BV.reabank.write(tones, name);
-      BV.saveFile(file, "text/plain", bank.text);
       const left = bank.noBank + bank.shared;
-      BV.say(exportMessage, "Exported " + BV.count(tones.length - left, "tone") + " as " + file + "."
+      BV.exportFile(exportMessage, file, bank.text, (path) => "Exported " + BV.count(tones.length - left, "tone") + " to " + path + "."
         + (bank.noBank ? " Left out " + BV.count(bank.noBank, "tone") + " without a bank select (every .reabank bank has one)." : "")
         + (bank.shared ? " Left out " + BV.count(bank.shared, "tone") + " sharing a bank and program with another." : ""), left ? "warn" : "");
     } else {
       const file = BV.fileNameFor(name, ".csv");
-      BV.saveFile(file, "text/csv", BV.csv.write(tones, settings().numbering));
-      BV.say(exportMessage, "Exported " + BV.count(tones.length, "tone") + " as " + file + ".", "");
+      BV.exportFile(exportMessage, file, BV.csv.write(tones, settings().numbering),
+                    (path) => "Exported " + BV.count(tones.length, "tone") + " to " + path + ".");
     }
   }
 

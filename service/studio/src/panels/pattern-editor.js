@@ -230,9 +230,9 @@ BV.panels.patternEditor = function (studio, container, grooves) {
     const p = current();
     const file = BV.fileNameFor(p.name, ".mid");
     const tempo = grooves.tempo();
-    BV.saveFile(file, "audio/midi", BV.smf.write(p, settings().channel, tempo));
-    BV.say(message, "Exported " + p.name + " as " + file + " (" + tempo.toFixed(1) + " BPM, drums on channel 10, notes on channel "
-      + settings().channel + ").", "");
+    const channel = settings().channel;
+    BV.exportFile(message, file, BV.smf.write(p, channel, tempo), (path) => "Exported " + p.name + " to " + path + " ("
+      + tempo.toFixed(1) + " BPM, drums on channel 10, notes on channel " + channel + ").");
   }
 
   return { render, newPattern, setPlayhead: grid.setPlayhead };

@@ -142,9 +142,9 @@ BV.panels.setups = function (studio, panel, more) {
   }
 
   function exportFile() {
-    const file = "brelvon-setups.json";
-    BV.saveFile(file, "application/json", BV.setups.toFile(settings().setups, settings().patterns));
-    BV.say(message, "Exported " + BV.count(settings().setups.length, "setup") + " as " + file + ".", "");
+    const count = settings().setups.length;
+    BV.exportFile(message, "brelvon-setups.json", BV.setups.toFile(settings().setups, settings().patterns),
+                  (path) => "Exported " + BV.count(count, "setup") + " to " + path + ".");
   }
 
   function importFile(file) {
