@@ -109,7 +109,9 @@ linked=$(cd "$shlibs" && dpkg-shlibdeps -O "${programs[@]/#/-e}" 2>"$shlibs/warn
 [ -n "$linked" ] || fail "dpkg-shlibdeps found no dependencies"
 # JUCE loads these by name (dlopen), so dpkg-shlibdeps cannot see them: the
 # web view's WebKitGTK (which brings GTK), and the X11 libraries every window
-# needs. JACK is loaded the same way but is optional (Recommends).
+# needs. JACK is loaded the same way but is optional (Recommends); so is the
+# program JUCE runs for the save dialog (zenity or kdialog; without either,
+# JUCE shows a dialog of its own).
 loaded="libwebkit2gtk-4.1-0, libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1"
 
 installed_size=$(du -sk --apparent-size "$root/usr" | cut -f1)
