@@ -40,7 +40,7 @@ export function importInto(lists, imported) {
 
 // The lists of the device a MIDNAM extension file adds patch lists to:
 // device files of the same manufacturer and one of its models.
-export function mastersOf(lists, extension) {
+function mastersOf(lists, extension) {
   return lists.filter((l) => l.kind === "midnam" && l.manufacturer === extension.manufacturer
                              && l.models.some((m) => extension.models.includes(m)));
 }

@@ -19,8 +19,6 @@ export function write(tones, listName) {
       noBank.push(tone.name);
       continue;
     }
-    if (tone.msb < 0 || tone.lsb < 0)
-      ++halfBank;
     const key = Math.max(0, tone.msb) + " " + Math.max(0, tone.lsb);
     if (!banks.has(key))
       banks.set(key, { families: new Set(), programs: new Map() });
@@ -32,6 +30,8 @@ export function write(tones, listName) {
     bank.families.add(tone.family);
     bank.programs.set(tone.pc, tone.name);
     ++written;
+    if (tone.msb < 0 || tone.lsb < 0)
+      ++halfBank;
   }
   const lines = ["// " + oneLine(listName) + ", written by the Brelvon studio", ""];
   for (const [key, bank] of banks) {

@@ -21,7 +21,7 @@ function varLength(value) {
 // bars of 4/4 when the beats fill them, else one bar of the whole loop over
 // the smallest note value that counts it (5/4, 7/8, 1/16). null when no
 // signature can (a loop of 4 triplet eighths).
-export function timeSignatureOf(pattern) {
+function timeSignatureOf(pattern) {
   const beats = pattern.steps / pattern.stepsPerBeat;
   const own = pattern.timeSignature;
   if (own) {
