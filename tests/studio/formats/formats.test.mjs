@@ -31,6 +31,7 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "brelvon-formats-"));
 const dtdDir = process.env.MIDNAM_DTD_DIR || "";
 const rows = [];
+const count = (n, one) => n + " " + one + (n === 1 ? "" : "s");
 after(() => {
   const width = Math.max(...rows.map((r) => r[0].length));
   const table = ["Format cases against readers that are not the studio's", ""]
@@ -96,7 +97,7 @@ test("ExportedMidnamFilesAreValidAndReadBackByAnotherParser", () => {
     assert.deepEqual(sorted(asRead), sorted(expected), c.name);
     assert.deepEqual(readMidnam(parseForTests(fs.readFileSync(files[i], "utf8"))).tones, c.back || c.tones, c.name + ": the studio reads it back");
     rows.push(["MIDNAM out: " + c.name, "xmllint DTD, expat", c.back ? "valid; as stated: " + c.changed.length + " name changed, named in the message"
-                                                                      : "valid; identical (" + c.tones.length + " tones)"]);
+                                                                      : "valid; identical (" + count(c.tones.length, "tone") + ")"]);
   });
   const ardour = loadInArdour(files.map((f) => ({ name: path.basename(f), text: fs.readFileSync(f, "utf8") })));
   if (ardour) {
@@ -143,8 +144,8 @@ test("MidnamFilesAreReadAsAnotherParserReadsThemOrWithTheStatedChange", () => {
     assert.deepEqual([ours.cut, ours.skipped.length], [c.cut || 0, c.left], c.name);
     if (c.program)
       assert.ok(ours.skipped.some((s) => s.why === "it is selected by a program change, which the studio does not send"), c.name);
-    rows.push(["MIDNAM in: " + c.name, "expat", "identical " + (c.cut ? "but the long name cut to " + maxName + ", with a note"
-      : c.program ? "but the program-change bank skipped, named" : "") + " (" + ours.tones.length + " tones, " + c.left + " skipped with reasons)"]);
+    rows.push(["MIDNAM in: " + c.name, "expat", "identical" + (c.cut ? " but the long name cut to " + maxName + ", with a note"
+      : c.program ? " but the program-change bank skipped, named" : "") + " (" + count(ours.tones.length, "tone") + ", " + c.left + " skipped with reasons)"]);
   }
 });
 
@@ -234,7 +235,7 @@ test("ExportedMidiFilesReadByMidicsvHoldTheLoopAsItIs", () => {
     assert.deepEqual([back.steps, back.lanes.map((l) => l.cells).sort()],
                      [c.pattern.steps, c.pattern.lanes.map((l) => l.cells).sort()], c.name + ": the studio reads it back");
     rows.push(["SMF out: " + c.name, "midicsv", (c.written ? "as stated: written at " + c.written + " BPM, said in the message; "
-      : "identical; ") + (c.signature === null ? "no time signature fits" : (c.signature || "4/4")) + ", " + c.pattern.steps + " steps"]);
+      : "identical; ") + (c.signature === null ? "no time signature fits" : (c.signature || "4/4")) + ", " + count(c.pattern.steps, "step")]);
   }
 });
 
@@ -258,16 +259,16 @@ test("MidiFilesAreReadAsMidicsvReadsThemOrWithTheStatedChange", () => {
     const theirs = midicsv(c.reference || c.file);
     const ours = readSmf(new Uint8Array(c.file));
     assert.equal(ours.ok, true, c.name + ": " + ours.reason);
-    const count = c.same || theirs.notes.length;
-    const intact = (list) => list.slice(0, count).map((n) => n.slice(0, 4));
+    const kept = c.same || theirs.notes.length;
+    const intact = (list) => list.slice(0, kept).map((n) => n.slice(0, 4));
     assert.deepEqual(intact(oursOf(ours)), intact(theirs.notes), c.name);
-    assert.equal(ours.notes.length, count, c.name);
+    assert.equal(ours.notes.length, kept, c.name);
     assert.equal(!!ours.cut, !!c.cut, c.name + ": says whether it is cut short");
     if (c.ticksPerBeat)
       assert.equal(ours.ticksPerBeat, c.ticksPerBeat, c.name);
     if (c.title)
       assert.equal(ours.name, theirs.title.toString(c.title), c.name);
-    rows.push(["SMF in: " + c.name, "midicsv", (c.cut ? "as stated: its " + count + " intact notes, cut short in track " + ours.cut.track
+    rows.push(["SMF in: " + c.name, "midicsv", (c.cut ? "as stated: its " + kept + " intact notes, cut short in track " + ours.cut.track
       : c.reference ? "identical to the file without them" : "identical") + (c.ticksPerBeat ? ", " + c.ticksPerBeat + " ticks a beat at 120 BPM" : "")
       + (c.title ? ", name \u201c" + ours.name + "\u201d" : "")]);
   }
