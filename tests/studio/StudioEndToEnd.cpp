@@ -64,6 +64,7 @@ private:
             checkMidnamTone();
             checkSavesThroughTheDialog();
             checkAccentedCsvTone();
+            checkEntityFileRefused();
             checkMidiFileGroove();
             checkOfflineCache();
         }
@@ -539,6 +540,32 @@ private:
                       "a full disk says the save failed and why");
         checks.expect (old.loadFileAsString() == "the export saved before the disk filled" && hiddenFilesIn (full).isEmpty(),
                        "and leaves the old file whole, with no temporary file", hiddenFilesIn (full).joinIntoString (", "));
+    }
+
+    // WebKitGTK's own parser expands entities declared in a document without
+    // any limit (minutes and gigabytes for this file of under 1 KB); the page
+    // refuses the file before parsing it, at once. Timed in the page, from the
+    // file's choice to the message.
+    void checkEntityFileRefused()
+    {
+        juce::String laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE MIDINameDocument [\n <!ENTITY a \"ha\">\n";
+        for (char entity = 'b'; entity <= 'j'; ++entity)
+            laughs << " <!ENTITY " << juce::String::charToString ((juce::juce_wchar) entity) << " \""
+                   << juce::String::repeatedString ("&" + juce::String::charToString ((juce::juce_wchar) (entity - 1)) + ";", 10) << "\">\n";
+        laughs << "]>\n<MIDINameDocument><Author>&j;</Author></MIDINameDocument>\n";
+
+        runScript ("document.querySelector('.tile[data-panel=tones]').click(); window.__refusedAfter = null;"
+                   " var m = document.getElementById('list-message'); window.__chosenAt = performance.now();"
+                   " new MutationObserver(function (r, o) { if (m.textContent.indexOf('Refused laughs') === 0) {"
+                   " window.__refusedAfter = performance.now() - window.__chosenAt; o.disconnect(); } })"
+                   ".observe(m, { childList: true, characterData: true, subtree: true });");
+        chooseFile ("list-file", "laughs.midnam", juce::MemoryBlock (laughs.toRawUTF8(), laughs.getNumBytesAsUTF8()));
+        checks.expect (waitFor ("window.__refusedAfter !== null", 10000), "a file of nested entities is refused",
+                       text ("document.getElementById('list-message').textContent"));
+        const auto after = text ("window.__refusedAfter").getDoubleValue();
+        checks.expect (after < 1000.0, "within a second: " + juce::String (after, 1) + " ms for " + juce::String (laughs.length()) + " bytes");
+        checks.expect (text ("document.getElementById('list-message').textContent").contains ("it declares XML entities of its own"),
+                       "saying why", text ("document.getElementById('list-message').textContent"));
     }
 
     // A Standard MIDI File (type 1, 96 ticks a beat, 100 BPM, written by JUCE)

@@ -12,6 +12,8 @@
 
   var standIn = window.__standIn = {
     calls: [],
+    // Saves whose outcome the page has been sent.
+    savesDone: 0,
     stored: stored,
     // Sends a page event as the editor's timer does.
     emit: function (eventId, payload) {
@@ -111,9 +113,12 @@
       var done = setup.saveOutcome === "cancelled" ? { id: id, status: "cancelled" }
                : setup.saveOutcome === "failed" ? { id: id, status: "failed", reason: "writing /home/musician/Downloads/" + file.name + " failed: No space left on device" }
                : { id: id, status: "saved", path: "/home/musician/Downloads/" + file.name };
-      standIn.finishSave = function () { standIn.emit("bvSaveFileDone", done); };
+      // On a turn after the answer, which leaves on the next turn from here.
+      standIn.finishSave = function () {
+        setTimeout(function () { standIn.emit("bvSaveFileDone", done); ++standIn.savesDone; }, 0);
+      };
       if (!setup.holdSave)
-        setTimeout(function () { setTimeout(standIn.finishSave, 0); }, 0);
+        setTimeout(standIn.finishSave, 0);
       return { status: "open", id: id };
     }
   };

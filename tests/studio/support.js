@@ -129,11 +129,13 @@ async function chooseFiles(page, selector, files) {
 }
 
 // Runs a page action that saves a file through BrelvonHost.saveFile and gives
-// back the name and bytes the page handed to the save dialog.
+// back the name and bytes the page handed to the save dialog, once the page
+// has been sent the save's outcome.
 async function savedFile(page, action) {
-  const before = (await callsOf(page, "bvSaveFile")).length;
+  const [calls, done] = await page.evaluate(() => [window.__standIn.callsOf("bvSaveFile").length, window.__standIn.savesDone]);
   await action();
-  const [file] = await nextCall(page, "bvSaveFile", before);
+  const [file] = await nextCall(page, "bvSaveFile", calls);
+  await page.waitForFunction((d) => window.__standIn.savesDone > d, done);
   return { name: file.name, content: typeof file.text === "string" ? Buffer.from(file.text, "utf8") : Buffer.from(file.base64, "base64") };
 }
 

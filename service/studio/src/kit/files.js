@@ -43,17 +43,15 @@ function saveFile(name, content) {
 }
 
 // Saves a file as saveFile does and says in the message line what became of
-// it: while the dialog is open, that it waits there; then saved(path), in
-// `kind`, or that nothing was saved and why.
-export function saveWithDialog(node, name, content, saved, kind) {
+// it: while the dialog is open, that it waits there; then, for a saved file,
+// the {text, kind} that saved(path) gives, else that nothing was saved and why.
+export function saveWithDialog(node, name, content, saved) {
   say(node, "Saving " + name + ": choose where in the save dialog\u2026", "");
   return saveFile(name, content).then((outcome) => {
-    if (outcome.status === "saved")
-      say(node, saved(outcome.path), kind || "");
-    else if (outcome.status === "cancelled")
-      say(node, "Nothing saved: the save dialog was cancelled.", "");
-    else
-      say(node, "Nothing saved: " + outcome.reason + ".", "bad");
+    const said = outcome.status === "saved" ? saved(outcome.path)
+               : outcome.status === "cancelled" ? { text: "Nothing saved: the save dialog was cancelled.", kind: "" }
+               : { text: "Nothing saved: " + outcome.reason + ".", kind: "bad" };
+    say(node, said.text, said.kind);
     return outcome;
   });
 }

@@ -3,6 +3,10 @@
 // plays, not where it stands, so the count starts when the playing starts:
 // when the host starts (taken to be on a bar line), or when a groove starts
 // running free (the groove player's own clock starts at its beat 0 then).
+// The tempi a groove may run at on its own, in BPM: the tempo box's range.
+export const slowestTempo = 20;
+export const fastestTempo = 300;
+
 export class BeatClock {
   constructor(now) {
     this.now = now || (() => performance.now());

@@ -1,6 +1,7 @@
 // Step patterns, the studio's grooves: {id, name, stepsPerBeat, steps (1-64),
 // lanes: [{kind: "drum" (channel 10) or "note" (the keyboard channel), note,
-// cells}]}. A lane's cells hold one character a step: "." rest, "a" accent,
+// cells}], timeSignature (optional: [top, bottom] of the MIDI file it came
+// from, such as [6, 8], which a file written from it keeps)}. A lane's cells hold one character a step: "." rest, "a" accent,
 // "n" normal, "s" soft, "-" holds the note before it one step longer.
 // The presets (data/groove-presets.json) are patterns of the same form.
 import drumMap from "../data/drum-map.json" with { type: "json" };
@@ -50,13 +51,23 @@ export function toGroove(pattern, keyboardChannel, freeRun, scale) {
   return { lengthBeats: pattern.steps * stepBeats * k, freeRun: !!freeRun, events };
 }
 
+// A time signature a pattern can keep: up to 64 over a whole, half,
+// quarter ... or 32nd note.
+export function isTimeSignature(signature) {
+  return Array.isArray(signature) && Number.isInteger(signature[0]) && signature[0] >= 1 && signature[0] <= 64
+    && [1, 2, 4, 8, 16, 32].includes(signature[1]);
+}
+
 export function blankCells(steps) {
   return ".".repeat(steps);
 }
 
 export function copyOf(pattern, id, name) {
-  return { id, name, stepsPerBeat: pattern.stepsPerBeat, steps: pattern.steps,
-           lanes: pattern.lanes.map((l) => ({ kind: l.kind, note: l.note, cells: l.cells })) };
+  const copy = { id, name, stepsPerBeat: pattern.stepsPerBeat, steps: pattern.steps,
+                 lanes: pattern.lanes.map((l) => ({ kind: l.kind, note: l.note, cells: l.cells })) };
+  if (pattern.timeSignature)
+    copy.timeSignature = pattern.timeSignature.slice();
+  return copy;
 }
 
 // A new length keeps the steps it has and pads with rests.
@@ -111,5 +122,8 @@ export function clean(raw) {
   const lanes = raw.lanes.filter((l) => l && (l.kind === "drum" || l.kind === "note") && inMidiRange(l.note))
     .slice(0, 32)
     .map((l) => ({ kind: l.kind, note: l.note, cells: (String(l.cells || "").replace(/[^.ansa-]/g, ".") + blankCells(steps)).slice(0, steps) }));
-  return { id: raw.id, name: String(raw.name || "My pattern").slice(0, 60), stepsPerBeat, steps, lanes };
+  const pattern = { id: raw.id, name: String(raw.name || "My pattern").slice(0, 60), stepsPerBeat, steps, lanes };
+  if (isTimeSignature(raw.timeSignature))
+    pattern.timeSignature = raw.timeSignature.slice(0, 2);
+  return pattern;
 }

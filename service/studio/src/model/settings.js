@@ -2,6 +2,7 @@
 // one JSON text (below), read back with defaults for anything missing or
 // wrong. Pages before this one kept "userTones" and one 16-step "steps"
 // pattern; those become a list and a pattern.
+import { fastestTempo, slowestTempo } from "./clock.js";
 import { clean as cleanList } from "./lists.js";
 import { clean as cleanPattern } from "./patterns.js";
 import { clean as cleanSetup } from "./setups.js";
@@ -46,7 +47,7 @@ export function restore(text) {
   if (Array.isArray(ui.patterns)) settings.patterns = ui.patterns.map(cleanPattern).filter(Boolean);
   if (typeof ui.editing === "string") settings.editing = ui.editing;
   settings.freeRun = ui.freeRun === true;
-  if (typeof ui.tempo === "number" && ui.tempo >= 20 && ui.tempo <= 300) settings.tempo = ui.tempo;
+  if (typeof ui.tempo === "number" && ui.tempo >= slowestTempo && ui.tempo <= fastestTempo) settings.tempo = ui.tempo;
   if (ui.switchAt === "now") settings.switchAt = "now";
   settings.echo = ui.echo === true;
   if (Array.isArray(ui.setups)) settings.setups = ui.setups.map(cleanSetup).filter(Boolean);

@@ -4,6 +4,7 @@
 import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
 import { messageLine } from "../kit/messages.js";
+import { fastestTempo, slowestTempo } from "../model/clock.js";
 
 // The panel's frame; -> its parts by name.
 export function groovesLayout() {
@@ -11,7 +12,7 @@ export function groovesLayout() {
     list: h("div.grooves", { id: "groove-list", role: "group", "aria-label": "Grooves" }),
     tempoNote: h("span.small", { id: "groove-tempo" }),
     freeRun: h("input", { type: "checkbox", id: "free-run", role: "switch", "data-change": "freeRun" }),
-    freeTempo: h("input.field.narrow", { type: "number", id: "free-tempo", min: "20", max: "300", step: "0.1", placeholder: "host",
+    freeTempo: h("input.field.narrow", { type: "number", id: "free-tempo", min: String(slowestTempo), max: String(fastestTempo), step: "0.1", placeholder: "host",
                                          "data-change": "freeTempo" }),
     switchAt: h("select.field", { id: "switch-at", "data-change": "switchAt" },
                 h("option", { value: "bar", text: "on the next bar" }), h("option", { value: "now", text: "at once" })),

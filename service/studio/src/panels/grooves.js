@@ -8,7 +8,7 @@ import { append, clear } from "../kit/dom.js";
 import { handleEvents } from "../kit/events.js";
 import { keepFocus } from "../kit/focus.js";
 import { say } from "../kit/messages.js";
-import { BeatClock } from "../model/clock.js";
+import { BeatClock, fastestTempo, slowestTempo } from "../model/clock.js";
 import { copyOf, toGroove } from "../model/patterns.js";
 import { destination, kind as routeKind } from "../model/route.js";
 import { patternEditor } from "./pattern-editor.js";
@@ -29,7 +29,7 @@ export function groovesPanel(studio, panel) {
     freeRun: (input) => setFreeRun(g, input.checked),
     freeTempo: (input) => {
       const value = Number(input.value);
-      setTempo(g, input.value === "" || !(value >= 20 && value <= 300) ? 0 : Math.round(value * 10) / 10);
+      setTempo(g, input.value === "" || !(value >= slowestTempo && value <= fastestTempo) ? 0 : Math.round(value * 10) / 10);
     },
     switchAt: (select) => { studio.settings.switchAt = select.value; studio.save(); }
   });

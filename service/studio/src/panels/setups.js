@@ -146,7 +146,7 @@ function exportFile(s) {
   const settings = s.studio.settings;
   const setups = settings.setups.length;
   saveWithDialog(s.parts.message, "brelvon-setups.json", setupsToFile(settings.setups, settings.patterns),
-             (path) => "Exported " + count(setups, "setup") + " to " + path + ".");
+             (path) => ({ kind: "", text: "Exported " + count(setups, "setup") + " to " + path + "." }));
 }
 
 // Adds the file's setups (one of the same name is replaced) and the
