@@ -179,6 +179,10 @@ TEST (ClapPlugin, ARestoredToneIsSentInTheNextBlock)
     EXPECT_EQ (plugin.process(), std::vector<OutputEvent> {});
 }
 
+// Linux only: the counting allocator replaces glibc's, and JUCE's Linux
+// message loop is what reaches the host as descriptors. (On Windows the module
+// keeps a C runtime of its own, which no host can count.)
+#ifndef _WIN32
 TEST (ClapPlugin, ProcessNeverTouchesTheHeapOnceRunning)
 {
     Plugin plugin (pluginId);
@@ -203,6 +207,7 @@ TEST (ClapPlugin, ProcessNeverTouchesTheHeapOnceRunning)
         EXPECT_EQ (plugin.lastProcessHeapCalls(), 0u) << "block " << block;
     }
 }
+#endif
 
 TEST (ClapPlugin, StateRoundTripsByteForByte)
 {
@@ -221,6 +226,7 @@ TEST (ClapPlugin, StateRoundTripsByteForByte)
     EXPECT_EQ (second.saveState(), saved);
 }
 
+#ifndef _WIN32
 TEST (ClapPlugin, InstancesComeAndGoIndependently)
 {
     auto first = std::make_unique<Plugin> (pluginId);
@@ -245,6 +251,8 @@ TEST (ClapPlugin, InstancesComeAndGoIndependently)
     EXPECT_GT (third.registeredDescriptors(), 0u);
     EXPECT_NE (third.saveState().find ("\"tone\": null"), std::string::npos);
 }
+#endif
+
 
 int main (int argc, char** argv)
 {

@@ -1,15 +1,22 @@
 #include "ClapTestHost.h"
 
-#include "tests/support/AllocationCounter.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <utility>
-#include <poll.h>
 #include <stdexcept>
+
+// On Windows the module keeps its own C runtime, which no counting allocator
+// of the host's can see, and JUCE's message loop needs no descriptors.
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include "tests/support/AllocationCounter.h"
+
+ #include <dlfcn.h>
+ #include <poll.h>
+#endif
 
 namespace clap_test
 {
@@ -29,12 +36,21 @@ int64_t nowMs()
 void Module::open (const std::string& path)
 {
     modulePath = path;
+   #ifdef _WIN32
+    moduleHandle = LoadLibraryA (path.c_str());
+
+    if (moduleHandle == nullptr)
+        throw std::runtime_error ("LoadLibrary failed: error " + std::to_string (GetLastError()));
+
+    moduleEntry = reinterpret_cast<const clap_plugin_entry_t*> (GetProcAddress (static_cast<HMODULE> (moduleHandle), "clap_entry"));
+   #else
     moduleHandle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (moduleHandle == nullptr)
         throw std::runtime_error (std::string ("dlopen failed: ") + dlerror());
 
     moduleEntry = static_cast<const clap_plugin_entry_t*> (dlsym (moduleHandle, "clap_entry"));
+   #endif
 
     if (moduleEntry == nullptr || ! moduleEntry->init (path.c_str()))
         throw std::runtime_error ("no clap_entry, or its init failed");
@@ -48,6 +64,7 @@ void Module::close()
     moduleEntry = nullptr;
 }
 
+#ifndef _WIN32
 bool Module::reload()
 {
     close();
@@ -62,6 +79,7 @@ bool Module::reload()
     open (modulePath);
     return stillThere == nullptr;
 }
+#endif
 
 const clap_plugin_entry_t& Module::entry()
 {
@@ -212,7 +230,9 @@ std::vector<OutputEvent> Plugin::process (const EventList& events, uint32_t numF
 
     clap_output_events_t out { &pushed, [] (const clap_output_events_t* list, const clap_event_header_t* header)
     {
+       #ifndef _WIN32
         const allocations::Pause hostWork;
+       #endif
         auto& target = *static_cast<std::vector<OutputEvent>*> (list->ctx);
         OutputEvent copy { header->time, header->type, {} };
 
@@ -248,9 +268,14 @@ std::vector<OutputEvent> Plugin::process (const EventList& events, uint32_t numF
     p.in_events = events.get();
     p.out_events = &out;
 
+   #ifdef _WIN32
+    const auto status = plugin->process (plugin, &p);
+   #else
     allocations::startCountingThisThread();
     const auto status = plugin->process (plugin, &p);
     heapCalls = allocations::stopCounting();
+   #endif
+
 
     if (status == CLAP_PROCESS_ERROR)
         throw std::runtime_error ("process failed");
@@ -324,6 +349,17 @@ bool Plugin::pumpUntil (const std::function<bool()>& done, int timeoutMs)
         for (const auto& [id, timer] : timers)
             wake = std::min (wake, timer.dueMs);
 
+       #ifdef _WIN32
+        // The thread's window messages are the plug-in's message loop.
+        static_cast<void> (onFd);
+        MsgWaitForMultipleObjects (0, nullptr, FALSE, (DWORD) std::max<int64_t> (0, wake - now), QS_ALLINPUT);
+
+        for (MSG message; PeekMessage (&message, nullptr, 0, 0, PM_REMOVE);)
+        {
+            TranslateMessage (&message);
+            DispatchMessage (&message);
+        }
+       #else
         std::vector<pollfd> polled;
 
         for (const auto& [fd, flags] : descriptors)
@@ -341,6 +377,8 @@ bool Plugin::pumpUntil (const std::function<bool()>& done, int timeoutMs)
             if (happened != 0 && onFd != nullptr && descriptors.count (descriptor.fd) == 1)
                 onFd->on_fd (plugin, descriptor.fd, happened);
         }
+       #endif
+
 
         std::vector<clap_id> due;
 

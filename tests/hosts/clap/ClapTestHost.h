@@ -22,8 +22,10 @@ struct Module
 {
     static void open (const std::string& path);
     static void close();
+   #ifndef _WIN32
     // deinit, dlclose and open again; false when the module stayed mapped.
     static bool reload();
+   #endif
     static const clap_plugin_entry_t& entry();
     static const clap_plugin_factory_t& factory();
 };
@@ -91,8 +93,11 @@ public:
 
     // One process call of numFrames; fills the outputs with non-zero samples first.
     std::vector<OutputEvent> process (const EventList& events = {}, uint32_t numFrames = 256);
+   #ifndef _WIN32
     // The heap calls the plug-in made during the last process call.
     size_t lastProcessHeapCalls() const { return heapCalls; }
+   #endif
+
     bool lastOutputWasSilent() const;
 
     std::string saveState() const;
