@@ -52,7 +52,8 @@ function(brelvon_windows_settings target)
             opengl32 glu32 gdi32 gdiplus comctl32 comdlg32 imm32 shell32 shlwapi user32 kernel32 advapi32
             ole32 oleaut32 uuid rpcrt4 version winmm wininet ws2_32 iphlpapi setupapi ksguid
             uxtheme sapi crypt32 winhttp)
-        target_link_options(${target} PUBLIC -static -static-libgcc -static-libstdc++)
+        target_link_options(${target} PUBLIC -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+
     endif()
 endfunction()
 

@@ -93,6 +93,13 @@ build_library() {
     || { tail -n 30 "$work/$folder.log" >&2; fail "building $package (log: $work/$folder.log)"; }
   # JUCE reads libjpeg's internal header too, which Debian's libjpeg-dev installs.
   if [ -f "$work/$folder/jpegint.h" ]; then cp "$work/$folder/jpegint.h" "$work/libs/include/"; fi
+  # The licence texts go with every binary that links the library in.
+  mkdir -p "$work/libs/licenses/$package"
+  local text
+  for text in LICENSE LICENSE.md README.ijg; do
+    if [ -f "$work/$folder/$text" ]; then cp "$work/$folder/$text" "$work/libs/licenses/$package/"; fi
+  done
+
   rm -rf "$work/$folder" "$work/$folder-build"
 }
 
