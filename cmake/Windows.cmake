@@ -38,7 +38,6 @@ function(brelvon_windows_settings target)
         # JUCE reads only whether this one is defined.
         $<$<BOOL:${BRELVON_HAS_WEBVIEW}>:JUCE_USE_WIN_WEBVIEW2_WITH_STATIC_LINKING=1>)
 
-
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # JUCE's largest units pass the object format's default section count.
         target_compile_options(${target} PUBLIC -Wa,-mbig-obj)
@@ -98,7 +97,6 @@ function(brelvon_windows_resources target)
         set_target_properties(${target} PROPERTIES LINK_LIBRARIES "${libraries}")
     endif()
 
-
     if(arg_EXECUTABLE)
         target_sources(${target} PRIVATE "${CMAKE_BINARY_DIR}/brelvon_manifest_executable.rc")
     else()
@@ -108,4 +106,3 @@ function(brelvon_windows_resources target)
         target_sources(${target} PRIVATE "${CMAKE_BINARY_DIR}/brelvon_version.rc")
     endif()
 endfunction()
-

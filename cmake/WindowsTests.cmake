@@ -57,6 +57,10 @@ add_dependencies(brelvon_clap_host Brelvon_CLAP)
 brelvon_register_windows_test(WindowsClapHost LABELS host
     COMMAND "${brelvon_windows_tests}/wine-run.sh" "$<TARGET_FILE:brelvon_clap_host>" "$<TARGET_FILE:Brelvon_CLAP>")
 
+# The archive of ./brelvon package --windows.
+brelvon_register_windows_test(WindowsPackage LABELS tools
+    COMMAND "${brelvon_windows_tests}/check-package.sh" "${CMAKE_BINARY_DIR}/.." "${BRELVON_JUCE_DIR}" "${PROJECT_VERSION}")
+
 # The standalone program's window with JUCE's software renderer, its native
 # notice in a screenshot, and a clean quit when the window is closed.
 brelvon_register_windows_test(WindowsStandalone XVFB

@@ -112,7 +112,6 @@ juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions()
 }
 #endif
 
-
 void BrelvonEditor::retryOnline (juce::Component::SafePointer<BrelvonEditor> editor)
 {
     if (editor != nullptr && editor->browser != nullptr)

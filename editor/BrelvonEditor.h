@@ -38,7 +38,6 @@ private:
     juce::WebBrowserComponent::Options makeBrowserOptions();
    #endif
 
-
     // The event push, every 33 ms while the editor is open.
     void pushEvents();
 

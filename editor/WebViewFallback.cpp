@@ -62,7 +62,6 @@ void WebViewFallback::showFailure (Failure failure)
     repaint();
 }
 
-
 juce::Rectangle<int> WebViewFallback::cardBounds() const
 {
     const auto height = cardPadding * 2 + titleHeight + messageHeight + (retryButton.isVisible() ? buttonHeight : 0);

@@ -29,7 +29,6 @@ public:
     // Whether "Try again" is offered: not where no web view can ever start.
     static bool canRetry (Failure failure) { return failure != Failure::notInThisBuild; }
 
-
     const juce::String& getMessage() const noexcept { return message; }
 
     // Called when the user presses "Try again".

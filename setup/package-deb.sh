@@ -82,7 +82,6 @@ gzip -9n < "$packaging/changelog" > "$root/usr/share/doc/brelvon/changelog.gz"
 "$here/setup/copyright-file.sh" "$juce" > "$root/usr/share/doc/brelvon/copyright" \
   || fail "the copyright file could not be made"
 
-
 find "$root" -type d -exec chmod 0755 {} +
 find "$root/usr" -type f -exec chmod 0644 {} +
 find "$root/usr" -type f \( -path '*/usr/bin/*' -o -name brelvon-webview-helper \) -exec chmod 0755 {} +

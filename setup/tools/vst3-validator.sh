@@ -79,4 +79,3 @@ cp "$built" "$dest/$program"
 echo "$stamp" > "$dest/.brelvon-ready"
 rm -rf "$work"
 echo "VST3 validator ($target) built into $dest"
-

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# package.sh BUILD_ROOT JUCE_DIR: BUILD_ROOT/package/brelvon_VERSION_windows-x64.zip
-# (beside the Debian package) from the Windows build in BUILD_ROOT/windows:
+# package.sh BUILD_ROOT JUCE_DIR [OUT]: BUILD_ROOT/package/brelvon_VERSION_windows-x64.zip
+# (beside the Debian package; in OUT when given) from the Windows build in BUILD_ROOT/windows:
 # Brelvon.vst3 (the bundle), Brelvon.clap, Brelvon.exe, a short README.txt
 # and LICENSES.txt (the Debian package's copyright file, the statically
 # linked libraries' paragraphs, and their licence texts). The same bytes each
 # time from the same build: file times are the changelog's, entries sorted.
 # Prints the archive's path on its last line.
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 BUILD_ROOT JUCE_DIR" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 BUILD_ROOT JUCE_DIR [OUT]" >&2; exit 2; }
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 root=$(cd "$1" && pwd)
 juce=$2
@@ -21,7 +21,10 @@ for file in VST3/Brelvon.vst3/Contents/x86_64-win/Brelvon.vst3 CLAP/Brelvon.clap
   [ -f "$artefacts/$file" ] || fail "no $artefacts/$file (./brelvon build --windows makes it)"
 done
 
-out=$root/package
+out=${3:-$root/package}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
 name=brelvon_${version}_windows-x64
 stage=$out/$name.tmp
 rm -rf "$stage"

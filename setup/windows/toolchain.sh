@@ -71,7 +71,6 @@ mkdir -p "$work/headers"
 cp -rL "$work/root/usr/x86_64-w64-mingw32/include/." "$work/headers/"
 rm -rf "$work/root"
 
-
 # The static libraries, built with the system's headers: they need only the C
 # runtime.
 toolchain=$here/../cmake/MinGW-w64-x86_64.cmake

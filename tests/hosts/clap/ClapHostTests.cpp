@@ -253,7 +253,6 @@ TEST (ClapPlugin, InstancesComeAndGoIndependently)
 }
 #endif
 
-
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);

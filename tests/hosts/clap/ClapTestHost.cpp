@@ -276,7 +276,6 @@ std::vector<OutputEvent> Plugin::process (const EventList& events, uint32_t numF
     heapCalls = allocations::stopCounting();
    #endif
 
-
     if (status == CLAP_PROCESS_ERROR)
         throw std::runtime_error ("process failed");
 
@@ -378,7 +377,6 @@ bool Plugin::pumpUntil (const std::function<bool()>& done, int timeoutMs)
                 onFd->on_fd (plugin, descriptor.fd, happened);
         }
        #endif
-
 
         std::vector<clap_id> due;
 
