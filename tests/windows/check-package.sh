@@ -27,8 +27,8 @@ listed=$(unzip -Z1 "$zip")
 
 unzip -p "$zip" "$name/README.txt" | grep -q "^Brelvon $version for Windows x64" \
   || { echo "check-package: README.txt does not name version $version"; exit 1; }
-licences=$(unzip -p "$zip" "$name/LICENSES.txt")
+licences=$(unzip -p "$zip" "$name/LICENSES.txt" | tr -d '\r')
 for files in 'juce/\*' 'libpng/\*' 'libjpeg-turbo/\*' 'zlib/\*' 'mingw-w64/\*' 'gcc/\*'; do
-  grep -q "^Files: $files" <<<"${licences//$'\r'/}" || { echo "check-package: LICENSES.txt has no paragraph for $files"; exit 1; }
+  grep -q "^Files: $files" <<<"$licences" || { echo "check-package: LICENSES.txt has no paragraph for $files"; exit 1; }
 done
 echo "check-package: $(du -h "$zip" | cut -f1), the same bytes twice, as expected"
