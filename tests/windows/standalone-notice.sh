@@ -56,4 +56,11 @@ fi
 status=0
 wait "$runner" || status=$?
 [ "$status" = 0 ] || { cat "$work/output"; echo "standalone-notice: it quit with status $status"; exit 1; }
-echo "standalone-notice: the notice was shown and the program quit cleanly"
+
+# The program's settings and the editor's size lie in one folder, the user's
+# roaming application data's Brelvon.
+data=$(find "$HOME/wine/drive_c/users" -path '*/AppData/Roaming/Brelvon' -type d | head -n 1)
+for file in Brelvon.settings window-size.txt; do
+  [ -f "$data/$file" ] || { echo "standalone-notice: no $file in the roaming Brelvon folder (${data:-not found})"; exit 1; }
+done
+echo "standalone-notice: the notice was shown, the program quit cleanly and kept its settings in $data"
