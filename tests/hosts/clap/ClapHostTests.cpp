@@ -253,6 +253,24 @@ TEST (ClapPlugin, InstancesComeAndGoIndependently)
 }
 #endif
 
+// Once its last plug-in and deinit have gone, the module holds nothing that
+// keeps it mapped (no thread, no pin), and it loads and works again.
+TEST (ClapModule, UnloadsWhenReleasedAndWorksWhenLoadedAgain)
+{
+    {
+        Plugin plugin (pluginId);
+        plugin.activate();
+        plugin.process();
+    }
+
+    EXPECT_TRUE (Module::reload()) << "Brelvon.clap stayed loaded after its last plug-in and deinit";
+
+    Plugin again (pluginId);
+    again.activate();
+    ASSERT_TRUE (again.loadState (toneState));
+    EXPECT_EQ (again.process().size(), 3u);
+}
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);

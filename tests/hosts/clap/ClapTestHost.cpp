@@ -64,22 +64,33 @@ void Module::close()
     moduleEntry = nullptr;
 }
 
-#ifndef _WIN32
 bool Module::reload()
 {
+   #ifdef _WIN32
+    // Whether the code that held clap_entry still belongs to a loaded module.
+    const auto* oldEntry = moduleEntry;
+    close();
+    FreeLibrary (static_cast<HMODULE> (moduleHandle));
+    moduleHandle = nullptr;
+
+    HMODULE still = nullptr;
+    const bool stillThere = GetModuleHandleExA (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                reinterpret_cast<LPCSTR> (oldEntry), &still) != 0;
+   #else
     close();
     dlclose (moduleHandle);
     moduleHandle = nullptr;
 
-    auto* stillThere = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    auto* handle = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    const bool stillThere = handle != nullptr;
 
-    if (stillThere != nullptr)
-        dlclose (stillThere);
+    if (handle != nullptr)
+        dlclose (handle);
+   #endif
 
     open (modulePath);
-    return stillThere == nullptr;
+    return ! stillThere;
 }
-#endif
 
 const clap_plugin_entry_t& Module::entry()
 {

@@ -22,10 +22,8 @@ struct Module
 {
     static void open (const std::string& path);
     static void close();
-   #ifndef _WIN32
-    // deinit, dlclose and open again; false when the module stayed mapped.
+    // deinit, unload and open again; false when the module stayed mapped.
     static bool reload();
-   #endif
     static const clap_plugin_entry_t& entry();
     static const clap_plugin_factory_t& factory();
 };
