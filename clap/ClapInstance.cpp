@@ -383,7 +383,7 @@ const clap_plugin_latency_t ClapInstance::latencyExtension { latencyGet };
 const clap_plugin_tail_t ClapInstance::tailExtension { tailGet };
 
 //==============================================================================
-#if JUCE_LINUX
+#if JUCE_LINUX || JUCE_WINDOWS
 ClapEditor* ClapInstance::editorOf (const clap_plugin_t* p) { return from (p).editor.get(); }
 
 bool ClapInstance::guiIsApiSupported (const clap_plugin_t*, const char* api, bool isFloating)
@@ -393,7 +393,7 @@ bool ClapInstance::guiIsApiSupported (const clap_plugin_t*, const char* api, boo
 
 bool ClapInstance::guiGetPreferredApi (const clap_plugin_t*, const char** api, bool* isFloating)
 {
-    *api = CLAP_WINDOW_API_X11;
+    *api = ClapEditor::windowApi;
     *isFloating = false;
     return true;
 }
@@ -468,6 +468,13 @@ bool ClapInstance::guiHide (const clap_plugin_t* p)
     return editor != nullptr && editor->setVisible (false);
 }
 
+const clap_plugin_gui_t ClapInstance::guiExtension {
+    guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale, guiGetSize, guiCanResize,
+    guiGetResizeHints, guiAdjustSize, guiSetSize, guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide
+};
+#endif
+
+#if JUCE_LINUX
 void ClapInstance::timerSupportOnTimer (const clap_plugin_t* p, clap_id timerId)
 {
     if (auto& loop = from (p).eventLoop)
@@ -479,11 +486,6 @@ void ClapInstance::posixFdSupportOnFd (const clap_plugin_t* p, int fd, clap_posi
     if (auto& loop = from (p).eventLoop)
         loop->onFd (fd);
 }
-
-const clap_plugin_gui_t ClapInstance::guiExtension {
-    guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale, guiGetSize, guiCanResize,
-    guiGetResizeHints, guiAdjustSize, guiSetSize, guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide
-};
 
 const clap_plugin_timer_support_t ClapInstance::timerExtension { timerSupportOnTimer };
 const clap_plugin_posix_fd_support_t ClapInstance::fdExtension { posixFdSupportOnFd };
@@ -504,6 +506,8 @@ const void* ClapInstance::getExtension (const char* id) const
    #if JUCE_LINUX
     if (is (CLAP_EXT_TIMER_SUPPORT))     return &timerExtension;
     if (is (CLAP_EXT_POSIX_FD_SUPPORT))  return &fdExtension;
+   #endif
+   #if JUCE_LINUX || JUCE_WINDOWS
     if (is (CLAP_EXT_GUI))               return processor != nullptr && processor->hasEditor() ? &guiExtension : nullptr;
    #endif
 

@@ -2,8 +2,10 @@
 
 #include "clap/TransportPlayHead.h"
 
-#if JUCE_LINUX
+#if JUCE_LINUX || JUCE_WINDOWS
  #include "clap/ClapEditor.h"
+#endif
+#if JUCE_LINUX
  #include "clap/EventLoopBridge.h"
 #endif
 
@@ -86,9 +88,10 @@ private:
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_tail_t tailExtension;
 
-   #if JUCE_LINUX
-    // The editor lives in the host's X11 window, and JUCE's Linux message
-    // loop runs on the host's timer and descriptor callbacks.
+   #if JUCE_LINUX || JUCE_WINDOWS
+    // The editor lives in the host's window (X11 or Win32). On Linux JUCE's
+    // message loop runs on the host's timer and descriptor callbacks; on
+    // Windows it is the host's own window messages.
     static ClapEditor* editorOf (const clap_plugin_t* plugin);
 
     // clap_plugin_gui_t
@@ -108,11 +111,14 @@ private:
     static bool guiShow (const clap_plugin_t* plugin);
     static bool guiHide (const clap_plugin_t* plugin);
 
+    static const clap_plugin_gui_t guiExtension;
+   #endif
+
+   #if JUCE_LINUX
     // clap_plugin_timer_support_t and clap_plugin_posix_fd_support_t
     static void timerSupportOnTimer (const clap_plugin_t* plugin, clap_id timerId);
     static void posixFdSupportOnFd (const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
 
-    static const clap_plugin_gui_t guiExtension;
     static const clap_plugin_timer_support_t timerExtension;
     static const clap_plugin_posix_fd_support_t fdExtension;
    #endif
@@ -137,7 +143,7 @@ private:
     std::unique_ptr<EventLoopBridge> eventLoop;
    #endif
     std::unique_ptr<juce::AudioProcessor> processor;
-   #if JUCE_LINUX
+   #if JUCE_LINUX || JUCE_WINDOWS
     std::unique_ptr<ClapEditor> editor;
    #endif
 

@@ -42,20 +42,26 @@ brelvon_register_windows_test(WindowsVst3ValidatorExtensivePasses LABELS host
     COMMAND "${brelvon_windows_tests}/wine-run.sh" "${brelvon_windows_validator}" -e "${brelvon_vst3_bundle}")
 
 # Our CLAP host, built for Windows, loading Brelvon.clap (the tests that need
-# Linux's allocator or message loop, and the X11 editor's, stay out).
+# Linux's allocator or message loop stay out; the editor is tested in a Win32
+# window of the host's instead of an X11 one).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest googletest EXCLUDE_FROM_ALL)
 add_executable(brelvon_clap_host
     "${CMAKE_SOURCE_DIR}/tests/hosts/clap/ClapTestHost.cpp"
-    "${CMAKE_SOURCE_DIR}/tests/hosts/clap/ClapHostTests.cpp")
+    "${CMAKE_SOURCE_DIR}/tests/hosts/clap/ClapHostTests.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/hosts/clap/ClapWin32GuiTests.cpp")
 target_include_directories(brelvon_clap_host PRIVATE "${CMAKE_SOURCE_DIR}")
 target_include_directories(brelvon_clap_host SYSTEM PRIVATE "${BRELVON_TOOLS_DIR}/clap/include")
 target_link_libraries(brelvon_clap_host PRIVATE gtest)
 target_link_options(brelvon_clap_host PRIVATE -static)
 add_dependencies(brelvon_clap_host Brelvon_CLAP)
 brelvon_register_windows_test(WindowsClapHost LABELS host
-    COMMAND "${brelvon_windows_tests}/wine-run.sh" "$<TARGET_FILE:brelvon_clap_host>" "$<TARGET_FILE:Brelvon_CLAP>")
+    COMMAND "${brelvon_windows_tests}/wine-run.sh" "$<TARGET_FILE:brelvon_clap_host>" --gtest_filter=-ClapWin32Gui.*
+            "$<TARGET_FILE:Brelvon_CLAP>")
+brelvon_register_windows_test(WindowsClapGui XVFB LABELS host
+    COMMAND "${brelvon_windows_tests}/wine-run.sh" "$<TARGET_FILE:brelvon_clap_host>" --gtest_filter=ClapWin32Gui.*
+            "$<TARGET_FILE:Brelvon_CLAP>")
 
 # The archive of ./brelvon package --windows.
 brelvon_register_windows_test(WindowsPackage LABELS tools
