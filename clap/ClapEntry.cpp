@@ -5,7 +5,8 @@
 #include <cstring>
 
 // The module's entry point and its factory of one plug-in. The values come
-// from the build (CLAP_ADAPTER_*).
+// from the build (CLAP_ADAPTER_*). Nothing here throws: an instance is made
+// without exceptions, and its own callbacks keep theirs on this side.
 namespace
 {
 // The module declares the CLAP version of the headers it is built on: what it
@@ -27,17 +28,17 @@ const clap_plugin_descriptor_t descriptor {
     features
 };
 
-uint32_t factoryGetPluginCount (const clap_plugin_factory_t*)
+uint32_t factoryGetPluginCount (const clap_plugin_factory_t*) noexcept
 {
     return 1;
 }
 
-const clap_plugin_descriptor_t* factoryGetPluginDescriptor (const clap_plugin_factory_t*, uint32_t index)
+const clap_plugin_descriptor_t* factoryGetPluginDescriptor (const clap_plugin_factory_t*, uint32_t index) noexcept
 {
     return index == 0 ? &descriptor : nullptr;
 }
 
-const clap_plugin_t* factoryCreatePlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
+const clap_plugin_t* factoryCreatePlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) noexcept
 {
     if (pluginId == nullptr)
         return nullptr;
@@ -53,22 +54,22 @@ const clap_plugin_t* factoryCreatePlugin (const clap_plugin_factory_t*, const cl
     if (host == nullptr || ! clap_version_is_compatible (host->clap_version))
         return nullptr;
 
-    return ClapInstance::create (*host, descriptor);
+    return ClapInstance::create (*host, descriptor, [] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); });
 }
 
 const clap_plugin_factory_t factory { factoryGetPluginCount, factoryGetPluginDescriptor, factoryCreatePlugin };
 
-bool entryInit (const char*)
+bool entryInit (const char*) noexcept
 {
     return true;
 }
 
-void entryDeinit()
+void entryDeinit() noexcept
 {
     JuceLifetime::stop();
 }
 
-const void* entryGetFactory (const char* factoryId)
+const void* entryGetFactory (const char* factoryId) noexcept
 {
     return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
 }

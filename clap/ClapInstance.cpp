@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -21,13 +22,18 @@ void copyName (char (&destination)[CLAP_NAME_SIZE], const char* name)
 }
 
 //==============================================================================
-const clap_plugin_t* ClapInstance::create (const clap_host_t& host, const clap_plugin_descriptor_t& descriptor)
+const clap_plugin_t* ClapInstance::create (const clap_host_t& host, const clap_plugin_descriptor_t& descriptor,
+                                           ProcessorFactory makeProcessor) noexcept
 {
-    return &(new ClapInstance (host, descriptor))->plugin;
+    auto* instance = new (std::nothrow) ClapInstance (host, descriptor, std::move (makeProcessor));
+    return instance != nullptr ? &instance->plugin : nullptr;
 }
 
-ClapInstance::ClapInstance (const clap_host_t& hostToUse, const clap_plugin_descriptor_t& descriptor)
-    : host (hostToUse)
+ClapInstance::ClapInstance (const clap_host_t& hostToUse, const clap_plugin_descriptor_t& descriptor,
+                            ProcessorFactory processorFactory)
+    : host (hostToUse),
+      makeProcessor (std::move (processorFactory)),
+      guard (hostToUse, descriptor.name)
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
@@ -43,46 +49,120 @@ ClapInstance::ClapInstance (const clap_host_t& hostToUse, const clap_plugin_desc
     plugin.on_main_thread = pluginOnMainThread;
 }
 
-ClapInstance& ClapInstance::from (const clap_plugin_t* p)
+ClapInstance& ClapInstance::from (const clap_plugin_t* p) noexcept
 {
     return *static_cast<ClapInstance*> (p->plugin_data);
 }
 
+template <typename Result, typename Call>
+Result ClapInstance::guarded (const clap_plugin_t* p, ClapThread thread, const char* function, Result refused,
+                              Call&& call) noexcept
+{
+    auto& instance = from (p);
+
+    if (! instance.guard.allows (thread, function))
+        return refused;
+
+    try
+    {
+        return call (instance);
+    }
+    catch (...)
+    {
+        instance.guard.exceptionEscaped (function);
+    }
+
+    return refused;
+}
+
+template <typename Call>
+void ClapInstance::guarded (const clap_plugin_t* p, ClapThread thread, const char* function, Call&& call) noexcept
+{
+    auto& instance = from (p);
+
+    if (! instance.guard.allows (thread, function))
+        return;
+
+    try
+    {
+        call (instance);
+    }
+    catch (...)
+    {
+        instance.guard.exceptionEscaped (function);
+    }
+}
+
 //==============================================================================
-bool ClapInstance::pluginInit (const clap_plugin_t* p) { return from (p).init(); }
-void ClapInstance::pluginDestroy (const clap_plugin_t* p) { from (p).destroy(); }
-
-bool ClapInstance::pluginActivate (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames)
+bool ClapInstance::pluginInit (const clap_plugin_t* p) noexcept
 {
-    return from (p).activate (rate, maxFrames);
+    from (p).guard.attach();
+    return guarded (p, ClapThread::main, "clap_plugin.init", false, [] (ClapInstance& i) { return i.init(); });
 }
 
-void ClapInstance::pluginDeactivate (const clap_plugin_t* p) { from (p).deactivate(); }
-bool ClapInstance::pluginStartProcessing (const clap_plugin_t*) { return true; }
-void ClapInstance::pluginStopProcessing (const clap_plugin_t*) {}
-void ClapInstance::pluginReset (const clap_plugin_t* p) { from (p).processor->reset(); }
-
-clap_process_status ClapInstance::pluginProcess (const clap_plugin_t* p, const clap_process_t* process)
+// Refused on a wrong thread, the instance stays: a leak, where going on
+// would race the host's main thread.
+void ClapInstance::pluginDestroy (const clap_plugin_t* p) noexcept
 {
-    return from (p).process (*process);
+    guarded (p, ClapThread::main, "clap_plugin.destroy", [] (ClapInstance& i) { i.destroy(); });
 }
 
-const void* ClapInstance::pluginGetExtension (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); }
-
-void ClapInstance::pluginOnMainThread (const clap_plugin_t* p)
+bool ClapInstance::pluginActivate (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) noexcept
 {
-   #if JUCE_LINUX
-    if (auto& loop = from (p).eventLoop)
-        loop->syncDescriptors();
-   #else
-    juce::ignoreUnused (p);
-   #endif
+    return guarded (p, ClapThread::main, "clap_plugin.activate", false,
+                    [=] (ClapInstance& i) { return i.activate (rate, maxFrames); });
+}
+
+void ClapInstance::pluginDeactivate (const clap_plugin_t* p) noexcept
+{
+    guarded (p, ClapThread::main, "clap_plugin.deactivate", [] (ClapInstance& i) { i.deactivate(); });
+}
+
+bool ClapInstance::pluginStartProcessing (const clap_plugin_t* p) noexcept
+{
+    return guarded (p, ClapThread::audio, "clap_plugin.start_processing", false, [] (ClapInstance&) { return true; });
+}
+
+void ClapInstance::pluginStopProcessing (const clap_plugin_t* p) noexcept
+{
+    guarded (p, ClapThread::audio, "clap_plugin.stop_processing", [] (ClapInstance&) {});
+}
+
+void ClapInstance::pluginReset (const clap_plugin_t* p) noexcept
+{
+    guarded (p, ClapThread::audio, "clap_plugin.reset", [] (ClapInstance& i) { i.processor->reset(); });
+}
+
+// A block that fails leaves its output to be discarded, as CLAP has it.
+clap_process_status ClapInstance::pluginProcess (const clap_plugin_t* p, const clap_process_t* process) noexcept
+{
+    return guarded (p, ClapThread::audio, "clap_plugin.process", (clap_process_status) CLAP_PROCESS_ERROR,
+                    [process] (ClapInstance& i) { return i.process (*process); });
+}
+
+const void* ClapInstance::pluginGetExtension (const clap_plugin_t* p, const char* id) noexcept
+{
+    return guarded (p, ClapThread::any, "clap_plugin.get_extension", (const void*) nullptr,
+                    [id] (ClapInstance& i) { return i.getExtension (id); });
+}
+
+void ClapInstance::pluginOnMainThread (const clap_plugin_t* p) noexcept
+{
+    guarded (p, ClapThread::main, "clap_plugin.on_main_thread", [] (ClapInstance& i)
+    {
+       #if JUCE_LINUX
+        if (i.eventLoop != nullptr)
+            i.eventLoop->syncDescriptors();
+       #else
+        juce::ignoreUnused (i);
+       #endif
+    });
 }
 
 bool ClapInstance::init()
 {
     JuceLifetime::start();
-    processor.reset (createPluginFilter());
+    processor = makeProcessor();
 
     if (processor == nullptr)
         return false;
@@ -320,61 +400,80 @@ uint32_t ClapInstance::tailSamples() const
 }
 
 //==============================================================================
-uint32_t ClapInstance::audioPortsCount (const clap_plugin_t* p, bool isInput)
+uint32_t ClapInstance::audioPortsCount (const clap_plugin_t* p, bool isInput) noexcept
 {
-    auto& instance = from (p);
-    return (uint32_t) (isInput ? instance.inputPorts : instance.outputPorts).size();
+    return guarded (p, ClapThread::main, "clap_plugin_audio_ports.count", 0u, [isInput] (ClapInstance& i)
+    {
+        return (uint32_t) (isInput ? i.inputPorts : i.outputPorts).size();
+    });
 }
 
-bool ClapInstance::audioPortsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
+bool ClapInstance::audioPortsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info) noexcept
 {
-    const auto& ports = isInput ? from (p).inputPorts : from (p).outputPorts;
+    return guarded (p, ClapThread::main, "clap_plugin_audio_ports.get", false, [=] (ClapInstance& i)
+    {
+        const auto& ports = isInput ? i.inputPorts : i.outputPorts;
 
-    if (index >= ports.size() || info == nullptr)
-        return false;
+        if (index >= ports.size() || info == nullptr)
+            return false;
 
-    const auto& port = ports[index];
-    info->id = index;
-    copyName (info->name, port.name.toRawUTF8());
-    info->flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0;
-    info->channel_count = (uint32_t) port.numChannels;
-    info->port_type = port.numChannels == 2 ? CLAP_PORT_STEREO : port.numChannels == 1 ? CLAP_PORT_MONO : nullptr;
-    info->in_place_pair = CLAP_INVALID_ID;
-    return true;
+        const auto& port = ports[index];
+        info->id = index;
+        copyName (info->name, port.name.toRawUTF8());
+        info->flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0;
+        info->channel_count = (uint32_t) port.numChannels;
+        info->port_type = port.numChannels == 2 ? CLAP_PORT_STEREO : port.numChannels == 1 ? CLAP_PORT_MONO : nullptr;
+        info->in_place_pair = CLAP_INVALID_ID;
+        return true;
+    });
 }
 
-uint32_t ClapInstance::notePortsCount (const clap_plugin_t* p, bool isInput)
+uint32_t ClapInstance::notePortsCount (const clap_plugin_t* p, bool isInput) noexcept
 {
-    const auto& processor = *from (p).processor;
-    return (uint32_t) ((isInput ? processor.acceptsMidi() : processor.producesMidi()) ? 1 : 0);
+    return guarded (p, ClapThread::main, "clap_plugin_note_ports.count", 0u, [isInput] (ClapInstance& i)
+    {
+        return (uint32_t) ((isInput ? i.processor->acceptsMidi() : i.processor->producesMidi()) ? 1 : 0);
+    });
 }
 
-bool ClapInstance::notePortsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info)
+bool ClapInstance::notePortsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info) noexcept
 {
-    const auto& processor = *from (p).processor;
+    return guarded (p, ClapThread::main, "clap_plugin_note_ports.get", false, [=] (ClapInstance& i)
+    {
+        const auto& processor = *i.processor;
 
-    if (index != 0 || info == nullptr || ! (isInput ? processor.acceptsMidi() : processor.producesMidi()))
-        return false;
+        if (index != 0 || info == nullptr || ! (isInput ? processor.acceptsMidi() : processor.producesMidi()))
+            return false;
 
-    info->id = isInput ? clapNoteInputId : clapNoteOutputId;
-    info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
-    info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
-    copyName (info->name, isInput ? noteInputName : noteOutputName);
-    return true;
+        info->id = isInput ? clapNoteInputId : clapNoteOutputId;
+        info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
+        info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+        copyName (info->name, isInput ? noteInputName : noteOutputName);
+        return true;
+    });
 }
 
-bool ClapInstance::stateSave (const clap_plugin_t* p, const clap_ostream_t* stream)
+bool ClapInstance::stateSave (const clap_plugin_t* p, const clap_ostream_t* stream) noexcept
 {
-    return stream != nullptr && from (p).saveState (*stream);
+    return guarded (p, ClapThread::main, "clap_plugin_state.save", false,
+                    [stream] (ClapInstance& i) { return stream != nullptr && i.saveState (*stream); });
 }
 
-bool ClapInstance::stateLoad (const clap_plugin_t* p, const clap_istream_t* stream)
+bool ClapInstance::stateLoad (const clap_plugin_t* p, const clap_istream_t* stream) noexcept
 {
-    return stream != nullptr && from (p).loadState (*stream);
+    return guarded (p, ClapThread::main, "clap_plugin_state.load", false,
+                    [stream] (ClapInstance& i) { return stream != nullptr && i.loadState (*stream); });
 }
 
-uint32_t ClapInstance::latencyGet (const clap_plugin_t* p) { return from (p).latencySamples(); }
-uint32_t ClapInstance::tailGet (const clap_plugin_t* p) { return from (p).tailSamples(); }
+uint32_t ClapInstance::latencyGet (const clap_plugin_t* p) noexcept
+{
+    return guarded (p, ClapThread::main, "clap_plugin_latency.get", 0u, [] (ClapInstance& i) { return i.latencySamples(); });
+}
+
+uint32_t ClapInstance::tailGet (const clap_plugin_t* p) noexcept
+{
+    return guarded (p, ClapThread::mainOrAudio, "clap_plugin_tail.get", 0u, [] (ClapInstance& i) { return i.tailSamples(); });
+}
 
 const clap_plugin_audio_ports_t ClapInstance::audioPortsExtension { audioPortsCount, audioPortsGet };
 const clap_plugin_note_ports_t ClapInstance::notePortsExtension { notePortsCount, notePortsGet };
@@ -384,88 +483,104 @@ const clap_plugin_tail_t ClapInstance::tailExtension { tailGet };
 
 //==============================================================================
 #if JUCE_LINUX || JUCE_WINDOWS
-ClapEditor* ClapInstance::editorOf (const clap_plugin_t* p) { return from (p).editor.get(); }
-
-bool ClapInstance::guiIsApiSupported (const clap_plugin_t*, const char* api, bool isFloating)
+bool ClapInstance::guiIsApiSupported (const clap_plugin_t* p, const char* api, bool isFloating) noexcept
 {
-    return ClapEditor::isApiSupported (api, isFloating);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.is_api_supported", false,
+                    [=] (ClapInstance&) { return ClapEditor::isApiSupported (api, isFloating); });
 }
 
-bool ClapInstance::guiGetPreferredApi (const clap_plugin_t*, const char** api, bool* isFloating)
+bool ClapInstance::guiGetPreferredApi (const clap_plugin_t* p, const char** api, bool* isFloating) noexcept
 {
-    *api = ClapEditor::windowApi;
-    *isFloating = false;
-    return true;
+    return guarded (p, ClapThread::main, "clap_plugin_gui.get_preferred_api", false, [=] (ClapInstance&)
+    {
+        *api = ClapEditor::windowApi;
+        *isFloating = false;
+        return true;
+    });
 }
 
-bool ClapInstance::guiCreate (const clap_plugin_t* p, const char* api, bool isFloating)
+bool ClapInstance::guiCreate (const clap_plugin_t* p, const char* api, bool isFloating) noexcept
 {
-    auto& instance = from (p);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.create", false, [=] (ClapInstance& i)
+    {
+        if (! ClapEditor::isApiSupported (api, isFloating))
+            return false;
 
-    if (! ClapEditor::isApiSupported (api, isFloating))
-        return false;
+        if (i.editor == nullptr)
+            i.editor = ClapEditor::create (i.host, *i.processor);
 
-    if (instance.editor == nullptr)
-        instance.editor = ClapEditor::create (instance.host, *instance.processor);
-
-    return instance.editor != nullptr;
+        return i.editor != nullptr;
+    });
 }
 
-void ClapInstance::guiDestroy (const clap_plugin_t* p) { from (p).editor.reset(); }
+void ClapInstance::guiDestroy (const clap_plugin_t* p) noexcept
+{
+    guarded (p, ClapThread::main, "clap_plugin_gui.destroy", [] (ClapInstance& i) { i.editor.reset(); });
+}
 
 // JUCE takes the scale from the display.
-bool ClapInstance::guiSetScale (const clap_plugin_t*, double) { return false; }
-
-bool ClapInstance::guiGetSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+bool ClapInstance::guiSetScale (const clap_plugin_t* p, double) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && editor->getSize (*width, *height);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.set_scale", false, [] (ClapInstance&) { return false; });
 }
 
-bool ClapInstance::guiCanResize (const clap_plugin_t* p)
+bool ClapInstance::guiGetSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && editor->canResize();
+    return guarded (p, ClapThread::main, "clap_plugin_gui.get_size", false,
+                    [=] (ClapInstance& i) { return i.editor != nullptr && i.editor->getSize (*width, *height); });
 }
 
-bool ClapInstance::guiGetResizeHints (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
+bool ClapInstance::guiCanResize (const clap_plugin_t* p) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && editor->getResizeHints (*hints);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.can_resize", false,
+                    [] (ClapInstance& i) { return i.editor != nullptr && i.editor->canResize(); });
 }
 
-bool ClapInstance::guiAdjustSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+bool ClapInstance::guiGetResizeHints (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && editor->adjustSize (*width, *height);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.get_resize_hints", false,
+                    [=] (ClapInstance& i) { return i.editor != nullptr && i.editor->getResizeHints (*hints); });
 }
 
-bool ClapInstance::guiSetSize (const clap_plugin_t* p, uint32_t width, uint32_t height)
+bool ClapInstance::guiAdjustSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && editor->setSize (width, height);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.adjust_size", false,
+                    [=] (ClapInstance& i) { return i.editor != nullptr && i.editor->adjustSize (*width, *height); });
 }
 
-bool ClapInstance::guiSetParent (const clap_plugin_t* p, const clap_window_t* window)
+bool ClapInstance::guiSetSize (const clap_plugin_t* p, uint32_t width, uint32_t height) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && window != nullptr && editor->setParent (*window);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.set_size", false,
+                    [=] (ClapInstance& i) { return i.editor != nullptr && i.editor->setSize (width, height); });
+}
+
+bool ClapInstance::guiSetParent (const clap_plugin_t* p, const clap_window_t* window) noexcept
+{
+    return guarded (p, ClapThread::main, "clap_plugin_gui.set_parent", false,
+                    [=] (ClapInstance& i) { return i.editor != nullptr && window != nullptr && i.editor->setParent (*window); });
 }
 
 // Embedded only: no floating window to keep above another.
-bool ClapInstance::guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }
-void ClapInstance::guiSuggestTitle (const clap_plugin_t*, const char*) {}
-
-bool ClapInstance::guiShow (const clap_plugin_t* p)
+bool ClapInstance::guiSetTransient (const clap_plugin_t* p, const clap_window_t*) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && editor->setVisible (true);
+    return guarded (p, ClapThread::main, "clap_plugin_gui.set_transient", false, [] (ClapInstance&) { return false; });
 }
 
-bool ClapInstance::guiHide (const clap_plugin_t* p)
+void ClapInstance::guiSuggestTitle (const clap_plugin_t* p, const char*) noexcept
 {
-    auto* editor = editorOf (p);
-    return editor != nullptr && editor->setVisible (false);
+    guarded (p, ClapThread::main, "clap_plugin_gui.suggest_title", [] (ClapInstance&) {});
+}
+
+bool ClapInstance::guiShow (const clap_plugin_t* p) noexcept
+{
+    return guarded (p, ClapThread::main, "clap_plugin_gui.show", false,
+                    [] (ClapInstance& i) { return i.editor != nullptr && i.editor->setVisible (true); });
+}
+
+bool ClapInstance::guiHide (const clap_plugin_t* p) noexcept
+{
+    return guarded (p, ClapThread::main, "clap_plugin_gui.hide", false,
+                    [] (ClapInstance& i) { return i.editor != nullptr && i.editor->setVisible (false); });
 }
 
 const clap_plugin_gui_t ClapInstance::guiExtension {
@@ -475,16 +590,22 @@ const clap_plugin_gui_t ClapInstance::guiExtension {
 #endif
 
 #if JUCE_LINUX
-void ClapInstance::timerSupportOnTimer (const clap_plugin_t* p, clap_id timerId)
+void ClapInstance::timerSupportOnTimer (const clap_plugin_t* p, clap_id timerId) noexcept
 {
-    if (auto& loop = from (p).eventLoop)
-        loop->onTimer (timerId);
+    guarded (p, ClapThread::main, "clap_plugin_timer_support.on_timer", [timerId] (ClapInstance& i)
+    {
+        if (i.eventLoop != nullptr)
+            i.eventLoop->onTimer (timerId);
+    });
 }
 
-void ClapInstance::posixFdSupportOnFd (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t)
+void ClapInstance::posixFdSupportOnFd (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) noexcept
 {
-    if (auto& loop = from (p).eventLoop)
-        loop->onFd (fd);
+    guarded (p, ClapThread::main, "clap_plugin_posix_fd_support.on_fd", [fd] (ClapInstance& i)
+    {
+        if (i.eventLoop != nullptr)
+            i.eventLoop->onFd (fd);
+    });
 }
 
 const clap_plugin_timer_support_t ClapInstance::timerExtension { timerSupportOnTimer };

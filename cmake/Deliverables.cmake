@@ -70,7 +70,6 @@ target_compile_definitions(Brelvon PUBLIC
     BRELVON_SERVICE_HOST="${BRELVON_SERVICE_HOST}"
     BRELVON_SERVICE_ROOT="${BRELVON_SERVICE_ROOT}"
     BRELVON_SECOND_ALLOWED_HOST="${BRELVON_SECOND_ALLOWED_HOST}"
-    BRELVON_PATCHED_JUCE=$<BOOL:${BRELVON_PATCHED_JUCE}>
     JUCE_LINUX_SUBPROCESS_HELPER_NAME="${BRELVON_WEBVIEW_HELPER_NAME}"
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_WEB_BROWSER=1
@@ -95,6 +94,10 @@ target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2URI="${BRELVON_LV2_URI}"
 # creates an editor there, which opens a web view and starts downloads during
 # the build.
 target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2EditorIsResizable=1)
+
+# The program of that build step, by its file name: the processor it makes
+# touches no MIDI port (processor/BrelvonProcessor.cpp, createPluginFilter).
+target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="$<TARGET_FILE_NAME:juce_lv2_helper>")
 
 # GCC binds some of the standard library's inline statics process-wide
 # (STB_GNU_UNIQUE), and the system never unmaps a library that holds such a

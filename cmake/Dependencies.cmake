@@ -6,19 +6,15 @@ if(NOT EXISTS "${BRELVON_JUCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR "BRELVON_JUCE_DIR does not hold JUCE; run ./brelvon build")
 endif()
 
-# The entry script applies setup/juce-patches to that tree. The product's code
-# that calls an API those patches add is behind BRELVON_PATCHED_JUCE; with it
-# off the deliverables build against a stock JUCE 8 and do without (each use
-# says what happens then). The tests expect the patched tree.
-option(BRELVON_PATCHED_JUCE "The JUCE tree carries the patches of setup/juce-patches" ON)
-if(BRELVON_PATCHED_JUCE)
-    file(STRINGS "${BRELVON_JUCE_DIR}/modules/juce_gui_extra/misc/juce_WebBrowserComponent.h" brelvon_patched_apis
-         REGEX "virtual .*(webViewFailed|pageMayUseNativeIntegration|pageAboutToNavigate) ")
-    list(LENGTH brelvon_patched_apis brelvon_patched_count)
-    if(NOT brelvon_patched_count EQUAL 3)
-        message(FATAL_ERROR "${BRELVON_JUCE_DIR} lacks the patches of setup/juce-patches (./brelvon build applies "
-                            "them); configure with -DBRELVON_PATCHED_JUCE=OFF to build against a stock JUCE")
-    endif()
+# The entry script applies setup/juce-patches to that tree, and the product's
+# code needs them: it overrides virtuals of the web view that only they add,
+# and relies on their fixes. A tree without them stops here.
+file(STRINGS "${BRELVON_JUCE_DIR}/modules/juce_gui_extra/misc/juce_WebBrowserComponent.h" brelvon_patched_apis
+     REGEX "virtual .*(webViewFailed|pageMayUseNativeIntegration|pageAboutToNavigate) ")
+list(LENGTH brelvon_patched_apis brelvon_patched_count)
+if(NOT brelvon_patched_count EQUAL 3)
+    message(FATAL_ERROR "${BRELVON_JUCE_DIR} is a JUCE tree without the patches of setup/juce-patches, which "
+                        "Brelvon needs; ./brelvon build fetches JUCE and applies them")
 endif()
 
 add_subdirectory("${BRELVON_JUCE_DIR}" juce EXCLUDE_FROM_ALL)

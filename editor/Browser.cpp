@@ -22,14 +22,12 @@ bool BrelvonEditor::Browser::pageAboutToLoad (const juce::String& newURL)
     return mayNavigate (newURL, true);
 }
 
-#if BRELVON_PATCHED_JUCE
 // Only what the user started leaves for the system's browser: a refused frame,
 // object, form or refresh that a page starts by itself is just refused.
 bool BrelvonEditor::Browser::pageAboutToNavigate (const juce::String& newURL, const NavigationInfo& info)
 {
     return mayNavigate (newURL, info.userStarted);
 }
-#endif
 
 bool BrelvonEditor::Browser::mayNavigate (const juce::String& newURL, bool userStarted)
 {
@@ -56,12 +54,10 @@ void BrelvonEditor::Browser::pageFinishedLoading (const juce::String& url)
         appLoadTimeout.stopTimer();
 }
 
-#if BRELVON_PATCHED_JUCE
 bool BrelvonEditor::Browser::pageMayUseNativeIntegration (const juce::String& url)
 {
     return mayCallNativeFunctions (url, appAddress);
 }
-#endif
 
 bool BrelvonEditor::Browser::mayCallNativeFunctions (const juce::String& documentAddress, const juce::String& app)
 {
@@ -99,11 +95,9 @@ void BrelvonEditor::Browser::newWindowAttemptingToLoad (const juce::String& newU
         handToSystemBrowser (newURL);
 }
 
-#if BRELVON_PATCHED_JUCE
 void BrelvonEditor::Browser::webViewFailed (WebViewFailure failure)
 {
     if (onWebViewFailed != nullptr)
         onWebViewFailed (failure == WebViewFailure::librariesMissing ? WebViewFallback::Failure::librariesMissing
                                                                      : WebViewFallback::Failure::processGone);
 }
-#endif

@@ -9,18 +9,11 @@
 
 // The editor's web view. It keeps foreign pages out of the plug-in (they would
 // get every native function), lets only the main frame's pages of the service
-// call native functions, hands web and mail links the user opens to the
-// system's browser, and falls back to the offline page when the service cannot
-// be reached.
-//
-// Only with the patched JUCE (BRELVON_PATCHED_JUCE) are the native functions
-// kept to the main frame's documents of the service, is every navigation asked
-// about and told apart by who started it, and does a web view that cannot run
-// say so. Built against a stock JUCE, every frame and document may call native
-// functions; a navigation that names a target frame loads unasked; every other
-// one counts as the user's, so a refused web address that a page goes to by
-// itself opens in the system's browser too; and a web view that cannot run
-// stays blank instead of showing the native fallback.
+// call native functions, asks about every navigation and tells apart who
+// started it, hands web and mail links the user opens to the system's
+// browser, falls back to the offline page when the service cannot be reached,
+// and says so when the web view cannot run. The patched JUCE's virtuals
+// (setup/juce-patches) carry the parts a stock JUCE has no hook for.
 class BrelvonEditor::Browser : public juce::WebBrowserComponent
 {
 public:
@@ -33,11 +26,9 @@ public:
     void pageFinishedLoading (const juce::String& url) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
     void newWindowAttemptingToLoad (const juce::String& newURL) override;
-   #if BRELVON_PATCHED_JUCE
     bool pageAboutToNavigate (const juce::String& newURL, const NavigationInfo& info) override;
     bool pageMayUseNativeIntegration (const juce::String& url) override;
     void webViewFailed (WebViewFailure failure) override;
-   #endif
 
     // Loads the app address again, and lets the next network error show the
     // offline page again.

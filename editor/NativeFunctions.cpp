@@ -2,6 +2,7 @@
 
 #include "common/JsonObject.h"
 #include "editor/AppAddress.h"
+#include "editor/KeyboardModels.h"
 #include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
 
@@ -44,6 +45,10 @@ juce::WebBrowserComponent::Options NativeFunctions::registerWith (juce::WebBrows
         { "bvOpenExternal",    &NativeFunctions::openExternal },
         { "bvRetryOnline",     &NativeFunctions::retryOnline },
         { "bvSendPanic",       &NativeFunctions::sendPanic },
+        { "bvMidiInputs",        &NativeFunctions::midiInputs },
+        { "bvSetMidiInput",      &NativeFunctions::setMidiInput },
+        { "bvKeyboardModels",    &NativeFunctions::keyboardModels },
+        { "bvReadKeyboardModel", &NativeFunctions::readKeyboardModel },
     };
 
     for (const auto& entry : table)
@@ -132,7 +137,8 @@ void NativeFunctions::info (Args, Completion complete)
                               juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType),
                               processor.getTransportBpm(),
                               processor.isTransportPlaying(),
-                              updateInfo));
+                              updateInfo,
+                              processor.getGroove().getClock() == GroovePlayer::Clock::ownOnly ? "own" : "host"));
 }
 
 void NativeFunctions::openExternal (Args args, Completion complete)
@@ -156,6 +162,26 @@ void NativeFunctions::sendPanic (Args, Completion complete)
 {
     processor.sendPanic();
     complete (true);
+}
+
+void NativeFunctions::midiInputs (Args, Completion complete)
+{
+    complete (processor.listMidiInputs());
+}
+
+void NativeFunctions::setMidiInput (Args args, Completion complete)
+{
+    complete (processor.selectMidiInput (firstArgumentText (args)));
+}
+
+void NativeFunctions::keyboardModels (Args, Completion complete)
+{
+    complete (KeyboardModels::list (KeyboardModels::searchedFolders()));
+}
+
+void NativeFunctions::readKeyboardModel (Args args, Completion complete)
+{
+    complete (KeyboardModels::read (KeyboardModels::searchedFolders(), firstArgumentText (args)));
 }
 
 juce::String NativeFunctions::firstArgumentText (const juce::Array<juce::var>& args)
@@ -190,7 +216,8 @@ juce::var NativeFunctions::makeLoadStateResult (const juce::String& uiState, con
 }
 
 juce::var NativeFunctions::makeInfoResult (const juce::String& hostName, const juce::String& format,
-                                           double bpm, bool playing, const juce::var& update)
+                                           double bpm, bool playing, const juce::var& update,
+                                           const juce::String& grooveClock)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("version", juce::String (pluginVersion));
@@ -199,6 +226,7 @@ juce::var NativeFunctions::makeInfoResult (const juce::String& hostName, const j
     object->setProperty ("bpm", bpm);
     object->setProperty ("playing", playing);
     object->setProperty ("update", update);
+    object->setProperty ("grooveClock", grooveClock);
     return juce::var (object);
 }
 

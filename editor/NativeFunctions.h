@@ -42,6 +42,13 @@ public:
     void retryOnline (Args args, Completion complete);      // "bvRetryOnline"
     void sendPanic (Args args, Completion complete);        // "bvSendPanic"
 
+    // The keyboard's MIDI input (the standalone program's) and the MIDNAM
+    // files found on this computer.
+    void midiInputs (Args args, Completion complete);        // "bvMidiInputs"
+    void setMidiInput (Args args, Completion complete);      // "bvSetMidiInput"
+    void keyboardModels (Args args, Completion complete);    // "bvKeyboardModels"
+    void readKeyboardModel (Args args, Completion complete); // "bvReadKeyboardModel"
+
     // The first argument as text; empty when there is none.
     static juce::String firstArgumentText (const juce::Array<juce::var>& args);
 
@@ -52,9 +59,13 @@ public:
     // "bvLoadState": {ui, tone}.
     static juce::var makeLoadStateResult (const juce::String& uiState, const juce::var& tone);
 
-    // "bvInfo": {version, host, format, bpm, playing, update}.
+    // "bvInfo": {version, host, format, bpm, playing, update, grooveClock}.
+    // grooveClock is "host" where grooves follow the host's transport, "own"
+    // where there is none to follow (the standalone program) and every
+    // groove runs on its own clock.
     static juce::var makeInfoResult (const juce::String& hostName, const juce::String& format,
-                                     double bpm, bool playing, const juce::var& update);
+                                     double bpm, bool playing, const juce::var& update,
+                                     const juce::String& grooveClock);
 
     // Only https addresses leave for the system's browser.
     static bool isExternalAddress (const juce::String& address);

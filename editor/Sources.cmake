@@ -15,4 +15,5 @@ set(BRELVON_EDITOR_SOURCES
     editor/RefreshJobs.cpp
     editor/UpdateCheck.cpp
     editor/WebViewFallback.cpp
+    editor/KeyboardModels.cpp
 )

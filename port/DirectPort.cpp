@@ -270,6 +270,10 @@ void DirectPort::reopen (const juce::String& name, int attempt)
         openedAutomatically = awaited->automatic;
         awaited.reset();
         addEvent (Event::Kind::reconnected, name);
+
+        if (hooks.reopened)
+            hooks.reopened (name);
+
         return;
     }
 
@@ -296,6 +300,12 @@ void DirectPort::addEvent (Event::Kind kind, const juce::String& name, const juc
 
     if (events.size() > maxWaitingEvents)
         events.pop_front();
+}
+
+// Only the message thread changes the pair, so it reads it without the lock.
+juce::String DirectPort::openName() const
+{
+    return directOutputName;
 }
 
 bool DirectPort::popEvent (Event& event)

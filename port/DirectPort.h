@@ -49,6 +49,8 @@ public:
         std::function<void (juce::MidiBuffer&)> greeting;
         // The open port has just been lost.
         std::function<void()> lost;
+        // The port has just been opened again by itself, under this name.
+        std::function<void (const juce::String&)> reopened;
     };
 
     explicit DirectPort (std::unique_ptr<MidiOutputSystem> outputs, Hooks hooks = {});
@@ -70,6 +72,9 @@ public:
     // Audio thread: queues the block on the open port, if any, with positions
     // converted at sampleRate.
     void send (const juce::MidiBuffer& buffer, double sampleRate);
+
+    // Message thread: the open port's name; empty when none is open.
+    juce::String openName() const;
 
     // Message thread: the oldest event the page has not been told of.
     bool popEvent (Event& event);

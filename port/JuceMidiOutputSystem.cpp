@@ -61,6 +61,13 @@ private:
         juce::MidiDeviceListConnection connection;
     };
 };
+
+class NoMidiOutputs final : public MidiOutputSystem
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return {}; }
+    std::unique_ptr<MidiOutputPort> openDevice (const juce::String&) override { return {}; }
+};
 } // namespace
 
 std::unique_ptr<MidiOutputSystem::Watch> MidiOutputSystem::watchDevices (std::function<void()>)
@@ -76,4 +83,9 @@ void MidiOutputSystem::callAfter (int milliseconds, std::function<void()> functi
 std::unique_ptr<MidiOutputSystem> MidiOutputSystem::createDefault()
 {
     return std::make_unique<JuceMidiOutputSystem>();
+}
+
+std::unique_ptr<MidiOutputSystem> MidiOutputSystem::createNone()
+{
+    return std::make_unique<NoMidiOutputs>();
 }

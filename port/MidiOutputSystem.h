@@ -58,4 +58,7 @@ public:
 
     // The system's own MIDI outputs (JUCE's MidiOutput).
     static std::unique_ptr<MidiOutputSystem> createDefault();
+
+    // No outputs at all, for a processor that must not touch the system's MIDI.
+    static std::unique_ptr<MidiOutputSystem> createNone();
 };

@@ -25,3 +25,34 @@ bool isSuggestedPort (const juce::MidiDeviceInfo& device)
     const auto name = device.name.toLowerCase();
     return ! containsAny (name, excludedPortKeywords) && containsAny (name, favouredPortKeywords);
 }
+
+namespace
+{
+juce::String withoutDirection (const juce::String& name)
+{
+    auto words = juce::StringArray::fromTokens (name.toLowerCase(), " ", "");
+    words.removeEmptyStrings();
+    juce::StringArray kept;
+
+    for (const auto& word : words)
+    {
+        if (word == "in" || word == "input" || word == "out" || word == "output")
+            continue;
+
+        if (word.startsWith ("midiout"))
+            kept.add ("midi" + word.substring (7));
+        else if (word.startsWith ("midiin"))
+            kept.add ("midi" + word.substring (6));
+        else
+            kept.add (word);
+    }
+
+    return kept.joinIntoString (" ");
+}
+} // namespace
+
+bool namesTheSameDevice (const juce::String& outputName, const juce::String& inputName)
+{
+    const auto device = withoutDirection (outputName);
+    return device.isNotEmpty() && device == withoutDirection (inputName);
+}

@@ -45,15 +45,31 @@ std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size
 
     return event;
 }
+
+// JUCE's build step that writes the LV2 description loads the plug-in into a
+// program of its own and makes a processor there. That processor leaves the
+// system's MIDI alone: it would open the builder's remembered keyboard port
+// and an ALSA client for the device list, which also prints an error during
+// the build wherever the machine has no sequencer.
+bool madeForTheLv2Description()
+{
+    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2
+           && juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName()
+                  == BRELVON_LV2_DESCRIPTION_WRITER;
+}
 } // namespace
 
-BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs)
+BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs, std::unique_ptr<MidiInputSystem> inputs)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      directPort (std::move (outputs), directPortHooks())
+      groove (wrapperType == wrapperType_Standalone ? GroovePlayer::Clock::ownOnly : GroovePlayer::Clock::followsHost),
+      directPort (std::move (outputs), directPortHooks()),
+      keyboardInput (inputs != nullptr || wrapperType != wrapperType_Standalone ? std::move (inputs)
+                                                                                : MidiInputSystem::createForStandalone())
 {
     // Every new processor reopens the remembered port, a host's plug-in scan
     // included.
     restoreDirectOutput();
+    keyboardInput.restore ([this] { return directPort.openName(); });
 }
 
 // The direct port closes its port under its lock as it goes.
@@ -73,7 +89,9 @@ bool BrelvonProcessor::acceptsMidi() const { return true; }
 bool BrelvonProcessor::producesMidi() const { return true; }
 juce::AudioProcessorEditor* BrelvonProcessor::createEditor() { return createBrelvonEditor (*this); }
 bool BrelvonProcessor::hasEditor() const { return true; }
-int BrelvonProcessor::getNumPrograms() { return 128; }
+// LV2 hosts meet programs only as presets, and a menu of 128 presets named
+// by number chose nothing a player could recognise: LV2 gets none.
+int BrelvonProcessor::getNumPrograms() { return wrapperType == wrapperType_LV2 ? 0 : 128; }
 int BrelvonProcessor::getCurrentProgram() { return currentProgram; }
 
 void BrelvonProcessor::setCurrentProgram (int index)
@@ -179,13 +197,14 @@ void BrelvonProcessor::drainOutgoingMidi (juce::MidiBuffer& midi)
 //==============================================================================
 void BrelvonProcessor::selectTone (const juce::var& tone)
 {
-    rememberTone (tone);
+    storeLocked (toneState, tone);
     selectedTone.select (tone);
 }
 
 void BrelvonProcessor::rememberTone (const juce::var& tone)
 {
     storeLocked (toneState, tone);
+    selectedTone.rememberMixer (tone);
 }
 
 juce::var BrelvonProcessor::getTone() const
@@ -254,11 +273,28 @@ DirectPort::Hooks BrelvonProcessor::directPortHooks()
                      sendPanic();
                      portLostWhileSounding = true;
                  }
-             } };
+             },
+             [this] (const juce::String& name) { keyboardInput.followOutput (name); } };
 }
 
 juce::var BrelvonProcessor::listMidiOutputs() { return directPort.listOutputs(); }
-juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name) { return directPort.select (name); }
+juce::var BrelvonProcessor::selectDirectOutput (const juce::String& name)
+{
+    auto result = directPort.select (name);
+
+    if (keyboardInput.isAvailable() && (bool) result["ok"])
+    {
+        keyboardInput.followOutput (directPort.openName());
+
+        if (auto* object = result.getDynamicObject())
+            object->setProperty ("input", keyboardInput.listenedName());
+    }
+
+    return result;
+}
+
+juce::var BrelvonProcessor::listMidiInputs() { return keyboardInput.listInputs (directPort.openName()); }
+juce::var BrelvonProcessor::selectMidiInput (const juce::String& choice) { return keyboardInput.select (choice, directPort.openName()); }
 void BrelvonProcessor::restoreDirectOutput() { directPort.restore(); }
 bool BrelvonProcessor::popPortEvent (DirectPort::Event& event) { return directPort.popEvent (event); }
 void BrelvonProcessor::sendToDirectOutput (const juce::MidiBuffer& buffer) { directPort.send (buffer, sampleRate); }
@@ -266,5 +302,6 @@ void BrelvonProcessor::sendToDirectOutput (const juce::MidiBuffer& buffer) { dir
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new BrelvonProcessor();
+    return new BrelvonProcessor (madeForTheLv2Description() ? MidiOutputSystem::createNone()
+                                                            : MidiOutputSystem::createDefault());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "port/DirectPort.h"
+#include "port/KeyboardInput.h"
 #include "processor/EditorMidiEvent.h"
 #include "processor/GroovePlayer.h"
 #include "processor/Panic.h"
@@ -26,7 +27,10 @@ public:
     // patched JUCE (13-webview-message-size-limit.patch; a stock JUCE takes any size).
     static constexpr int maximumStateBytes = 16 * 1024 * 1024;
 
-    explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault());
+    // Without inputs of its own, the processor the standalone program's holder
+    // makes listens to the holder's MIDI inputs; any other has none.
+    explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault(),
+                               std::unique_ptr<MidiInputSystem> inputs = {});
     ~BrelvonProcessor() override;
 
     const juce::String getName() const override;
@@ -48,6 +52,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     // Tones (message thread, or the host's thread for a restored state).
+    // Selecting sends the tone and its mixer on the next block; remembering
+    // sends nothing and keeps the tone's mixer for the next time the tone is
+    // sent (to a port that comes back).
     void selectTone (const juce::var& tone);
     void rememberTone (const juce::var& tone);
     juce::var getTone() const;
@@ -80,10 +87,17 @@ public:
     // lost while the groove holds notes.
     void sendPanic();
 
-    // The direct port to the keyboard (message thread), see DirectPort.
+    // The direct port to the keyboard (message thread), see DirectPort. In the
+    // standalone program a successful selection also answers "input", the
+    // input listened to afterwards (see KeyboardInput).
     juce::var listMidiOutputs();
     juce::var selectDirectOutput (const juce::String& name);
     void restoreDirectOutput();
+
+    // The MIDI input the standalone program listens to (message thread), see
+    // KeyboardInput; plug-ins have none.
+    juce::var listMidiInputs();
+    juce::var selectMidiInput (const juce::String& choice);
 
     // Message thread: the oldest thing that happened to the direct port by
     // itself (lost, reconnected, could not be reopened) not yet taken.
@@ -125,6 +139,7 @@ private:
     bool portLostWhileSounding = false;
     std::atomic<int32_t> pendingHostProgram { -1 };
     DirectPort directPort;
+    KeyboardInput keyboardInput;
     int32_t currentProgram = 0;
     // The tone and the page's state are saved together, so one lock guards both.
     juce::CriticalSection stateLock;

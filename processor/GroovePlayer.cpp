@@ -32,6 +32,10 @@ void sortRecords (std::vector<GrooveEvent>& records)
 }
 } // namespace
 
+GroovePlayer::GroovePlayer (Clock clockToUse) : clock (clockToUse) {}
+
+GroovePlayer::Clock GroovePlayer::getClock() const { return clock; }
+
 void GroovePlayer::loadPattern (const juce::var& pattern)
 {
     double length = pattern.getProperty ("lengthBeats", 4.0);
@@ -123,7 +127,7 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
 
     const double beats = numSamples / sampleRate * (bpm / 60.0);
 
-    if (hostPlaying)
+    if (hostPlaying && clock == Clock::followsHost)
     {
         if (running && std::abs (hostPpq - lastEndPpq) > 0.001)
             allNotesOff (buffer);
@@ -132,7 +136,7 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
         lastEndPpq = hostPpq + beats;
         running = true;
     }
-    else if (freeRun)
+    else if (freeRun || clock == Clock::ownOnly)
     {
         if (! running)
             freeRunPosition = 0.0;

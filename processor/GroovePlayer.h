@@ -21,6 +21,16 @@ struct GrooveEvent
 class GroovePlayer
 {
 public:
+    // Where the beat comes from: the host's transport, with free-running
+    // patterns on the player's own clock while the host is stopped; or, in a
+    // program with no host (the standalone program), the own clock alone, for
+    // every pattern.
+    enum class Clock { followsHost, ownOnly };
+
+    explicit GroovePlayer (Clock clockToUse = Clock::followsHost);
+
+    Clock getClock() const;
+
     // Message thread: parses and sorts outside the lock, then swaps it in.
     void loadPattern (const juce::var& pattern);
 
@@ -42,6 +52,7 @@ private:
     void renderWindow (juce::MidiBuffer& buffer, double startBeat, double endBeat, int numSamples);
     void allNotesOff (juce::MidiBuffer& buffer);
 
+    const Clock clock;
     juce::SpinLock lock;
     std::vector<GrooveEvent> events;
     double lengthBeats = 4.0;

@@ -6,9 +6,10 @@ its four scripts and the version document on 127.0.0.1.
 
 Port 0 (the default) takes a free port. The first line on standard output is
 "listening on http://127.0.0.1:PORT", so a caller can wait for it. The studio's
-files are the ones studio-files.txt lists, read from the studio root DIR: by
-default the one the build makes (service/studio/build.py), studio-root in the
-build folder (BRELVON_BUILD_DIR, else build/ of the clone).
+files are the ones the manifest of the studio root DIR names
+(studio-files.json, which service/studio/build.py writes from
+studio-files.txt), read from there: by default the root the build makes,
+studio-root in the build folder (BRELVON_BUILD_DIR, else build/ of the clone).
 
 It answers only requests addressed to 127.0.0.1 or localhost with its own
 port (a web page on another name that resolves here, DNS rebinding, gets
@@ -25,30 +26,23 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STUDIO_FILES = os.path.join(HERE, "studio-files.txt")
 DEFAULT_ROOT = os.path.join(os.environ.get("BRELVON_BUILD_DIR") or os.path.join(os.path.dirname(HERE), "build"), "studio-root")
 VERSION_PATH = "/plugin/version.json"
 VERSION_FILE = os.path.join(os.path.dirname(HERE), "VERSION")
 MAX_REQUEST_BYTES = 16 * 1024
 
 
-def studio_routes(list_file):
+def studio_routes(root):
     """Exact paths only: nothing else of the studio root is reachable. The page
     answers with and without its trailing "/"."""
     routes = {}
-    with open(list_file, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            path, name, mime = line.split()
-            routes[path] = (name, mime + "; charset=utf-8")
+    with open(os.path.join(root, "studio-files.json"), encoding="utf-8") as f:
+        for entry in json.load(f)["files"]:
+            path, mime = entry["path"], entry["type"]
+            routes[path] = (entry["file"], mime + "; charset=utf-8")
             if mime == "text/html" and path.endswith("/"):
                 routes[path.rstrip("/")] = routes[path]
     return routes
-
-
-ROUTES = studio_routes(STUDIO_FILES)
 
 
 def product_version():
@@ -66,7 +60,7 @@ def version_document(latest):
     return json.dumps(document).encode("utf-8")
 
 
-def make_handler(latest, log, root, connection_seconds=10.0):
+def make_handler(latest, log, root, routes, connection_seconds=10.0):
     class Handler(BaseHTTPRequestHandler):
         server_version = "BrelvonStudio/1"
 
@@ -133,8 +127,8 @@ def make_handler(latest, log, root, connection_seconds=10.0):
             path = urlsplit(self.path).path
             if path == VERSION_PATH:
                 self.reply(200, "application/json", version_document(latest), send_body)
-            elif path in ROUTES:
-                name, mime = ROUTES[path]
+            elif path in routes:
+                name, mime = routes[path]
                 with open(os.path.join(root, name), "rb") as f:
                     self.reply(200, mime, f.read(), send_body)
             elif path in ("", "/"):
@@ -167,15 +161,19 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
     parser.add_argument("--latest", default="", help="announce this version in /plugin/version.json (default: the product's own)")
     parser.add_argument("--log", default="", help="append one line per request to this file")
-    parser.add_argument("--root", default=DEFAULT_ROOT, help="the studio root holding the listed files (default: %(default)s)")
+    parser.add_argument("--root", default=DEFAULT_ROOT, help="the studio root: its files and their manifest (default: %(default)s)")
     parser.add_argument("--timeout", type=float, default=10.0, help="seconds each connection may take in all")
     args = parser.parse_args()
-    missing = [name for name, _ in ROUTES.values() if not os.path.isfile(os.path.join(args.root, name))]
+    try:
+        routes = studio_routes(args.root)
+    except OSError:
+        parser.error("no studio in %s (its studio-files.json is missing): build it first (./brelvon build) or give --root" % args.root)
+    missing = [name for name, _ in routes.values() if not os.path.isfile(os.path.join(args.root, name))]
     if missing:
         parser.error("no studio in %s (%s missing): build it first (./brelvon build) or give --root" % (args.root, missing[0]))
 
     log = open(args.log, "a", encoding="utf-8") if args.log else None
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log, args.root, args.timeout))
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.latest, log, args.root, routes, args.timeout))
     print("listening on http://127.0.0.1:%d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

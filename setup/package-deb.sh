@@ -63,16 +63,7 @@ done < <(binaries)
 
 install -m 0644 "$packaging/studio.brelvon.Brelvon.desktop" "$root/usr/share/applications/"
 install -m 0644 "$packaging/studio.brelvon.Brelvon.metainfo.xml" "$root/usr/share/metainfo/"
-# The icon's colours are the palette's.
-icon=$out/brelvon.svg
-cmake -DPALETTE="$here/web/palette.css" -DIN="$packaging/brelvon.svg" -DOUT="$icon" -P "$here/cmake/Palette.cmake" \
-  || fail "the palette's colours could not be written into the icon"
-icons=$root/usr/share/icons/hicolor
-install -D -m 0644 "$icon" "$icons/scalable/apps/studio.brelvon.Brelvon.svg"
-for size in 48 128 256; do
-  mkdir -p "$icons/${size}x$size/apps"
-  rsvg-convert -w $size -h $size "$icon" -o "$icons/${size}x$size/apps/studio.brelvon.Brelvon.png"
-done
+"$here/setup/icons.sh" "$root/usr/share/icons/hicolor" || fail "the icons could not be made"
 sed -e "s/@VERSION@/$version/" -e "s/@MONTH@/$(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%B %Y')/" \
     "$packaging/brelvon.1.in" | gzip -9n > "$root/usr/share/man/man1/brelvon.1.gz"
 gzip -9n < "$packaging/changelog" > "$root/usr/share/doc/brelvon/changelog.gz"

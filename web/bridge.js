@@ -43,10 +43,17 @@
     isPlugin: true,
     version: initialValue("brelvonVersion"),
     host: initialValue("hostName"),
-    // tone = {name, id, msb, lsb, pc, ch}: sends Bank Select and Program
-    // Change and keeps the tone in the host's project.
+    // tone = {name, id, msb, lsb, pc, ch, mixer?}: sends Bank Select and
+    // Program Change and keeps the tone in the host's project. The optional
+    // mixer = {volume, expression, pan, reverb, chorus}, each 0..127 (a key
+    // left out is not sent), is the keyboard part's: its controllers (7, 11,
+    // 10, 91, 93, in that order) follow the Program Change on the tone's
+    // channel whenever the tone is sent, also after a project load and to a
+    // port that comes back.
     selectTone: function (tone) { return call("bvSelectTone", tone); },
-    // Keeps the tone in the host's project without sending it.
+    // Keeps the tone in the host's project without sending it; its mixer is
+    // what the tone is sent with from then on. Move a mixer control live with
+    // sendMidi, then remember the tone with its new mixer.
     rememberTone: function (tone) { return call("bvRememberTone", tone); },
     // Resolves with [{name, open, suggested}].
     midiOutputs: function () { return call("bvMidiOutputs"); },
@@ -66,7 +73,10 @@
     saveState: function (s) { return call("bvSaveState", typeof s === "string" ? s : JSON.stringify(s)); },
     // Resolves with {ui, tone}.
     loadState: function () { return call("bvLoadState"); },
-    // Resolves with {version, host, format, bpm, playing, update}.
+    // Resolves with {version, host, format, bpm, playing, update,
+    // grooveClock}: grooveClock "host" where grooves follow the host's
+    // transport (and run free on request while it is stopped), "own" in the
+    // standalone program, where every groove runs on its own clock.
     info: function () { return call("bvInfo"); },
     // Opens an https address in the system's browser.
     openExternal: function (url) { return call("bvOpenExternal", url); },
@@ -75,6 +85,24 @@
     // Sustain off, All Sound Off and All Notes Off on every channel, to the
     // keyboard and the host, and the groove's sounding notes ended.
     sendPanic: function () { return call("bvSendPanic"); },
+    // The keyboard's MIDI input, in the standalone program (plug-ins get
+    // theirs from the host: "available" false). Resolves with {available,
+    // choice, open, inputs: [{name, open, matches}]}: the choice ("auto", the
+    // input of the direct output's device, which follows it and is the
+    // default; "" for none; or an input's name), the input listened to ("" when
+    // none), and every input, "matches" marking the direct output's own.
+    // setDirectOutput then also answers "input", the input listened to.
+    midiInputs: function () { return call("bvMidiInputs"); },
+    // "auto", "" for none, or an input's name; remembered like the direct
+    // output. Resolves with {ok, choice, open, error?}.
+    setMidiInput: function (choice) { return call("bvSetMidiInput", typeof choice === "string" ? choice : ""); },
+    // The MIDNAM files found on this computer (Ardour's library and the user's
+    // own, in userFolder): resolves with {makers: [{name, files: [{id,
+    // models, file, extends}]}], userFolder}; "extends" marks a file that
+    // only adds to devices described in another.
+    keyboardModels: function () { return call("bvKeyboardModels"); },
+    // One of them by its id; resolves with {ok, id, text} or {ok: false, id, error}.
+    readKeyboardModel: function (id) { return call("bvReadKeyboardModel", id); },
     // {ch, note, vel, on}
     onNote: on("bvNote"),
     // {kind: "note", "cc" or "pc", ch, d1, d2}: notes, controllers (Bank
@@ -82,7 +110,7 @@
     onMidi: on("bvMidi"),
     // {bpm, playing}
     onTransport: on("bvTransport"),
-    // {latest, url, notes}
+    // {latest, url, mac, linux, windows, notes}
     onUpdate: on("bvUpdate"),
     // {state: "lost", "reconnected" or "failed", name, error?, time}: the
     // direct output port went away or came back by itself.
@@ -106,9 +134,11 @@
       "position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;"
       + "border:1px solid var(--edge);background:var(--soft);color:var(--ink);font:600 13px system-ui;box-shadow:0 2px 0 var(--edge);cursor:pointer");
     banner.onclick = function () {
-      // "mac" and "windows" are paths below the service root, "url" a whole address.
-      var isMac = /Mac/i.test(navigator.platform || "");
-      var path = isMac ? u.mac : u.windows;
+      // "mac", "linux" and "windows" are paths below the service root to each
+      // platform's download, "url" a whole address: the download page for a
+      // platform without an entry of its own.
+      var platform = navigator.platform || "";
+      var path = /Mac/i.test(platform) ? u.mac : /Linux/i.test(platform) ? u.linux : u.windows;
       if (typeof path === "string" && path.length > 0)
         host.openExternal(serviceRoot + path);
       else

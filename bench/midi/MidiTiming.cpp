@@ -10,7 +10,8 @@
 // MidiOutput::sendBlockOfMessages with its own delivery thread. Both end in
 // JUCE's ALSA code, which hands each encoded event to a stand-in for the
 // kernel's sequencer that records when it arrived (FakeAlsaSequencer.h), one
-// port each.
+// port each. How late the playing thread itself wakes for each block shows
+// what the machine's scheduling adds to any thread's timing in the same run.
 //
 //     brelvon_midi_timing [--messages N] [--stress-workers N]
 
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -84,8 +86,22 @@ juce::String identifierOf (const juce::String& name)
 
 struct Senders
 {
-    juce::var brelvon, juce, machine;
+    juce::var brelvon, juce, machine, wakeUps;
 };
+
+// Waits until each port has handed over `count` events, or a second has
+// passed since the last block.
+void waitForEveryMessage (std::initializer_list<int> ports, size_t count)
+{
+    const auto giveUpAt = now() + 1000.0;
+
+    if (count == 0)
+        return;
+
+    for (const auto port : ports)
+        while (fake_alsa_sequencer::deliveriesSince (port, count - 1).empty() && now() < giveUpAt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
 
 std::optional<Senders> measure (int messages)
 {
@@ -111,7 +127,8 @@ std::optional<Senders> measure (int messages)
     juceOutput->startBackgroundThread();
     const auto jucePort = fake_alsa_sequencer::lastCreatedPort();
 
-    std::vector<double> brelvonDue ((size_t) messages), juceDue ((size_t) messages);
+    std::vector<double> brelvonDue ((size_t) messages), juceDue ((size_t) messages), wakeUps;
+    wakeUps.reserve ((size_t) (messages / messagesPerBlock + 1));
     const measuring::MachineLoad machine;
 
     std::thread audio ([&]
@@ -158,17 +175,19 @@ std::optional<Senders> measure (int messages)
 
             next += period;
             std::this_thread::sleep_until (next);
+            wakeUps.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - next).count());
         }
     });
     audio.join();
 
     // The last messages are due a block and 2 ms after their block.
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    waitForEveryMessage ({ brelvonPort, jucePort }, (size_t) messages);
     juceOutput.reset();
 
     return Senders { latenessOf (fake_alsa_sequencer::takeDeliveries (brelvonPort), brelvonDue),
                      latenessOf (fake_alsa_sequencer::takeDeliveries (jucePort), juceDue),
-                     machine.summary() };
+                     machine.summary(),
+                     measuring::summary (std::move (wakeUps)) };
 }
 
 juce::var condition (const Senders& senders)
@@ -177,6 +196,7 @@ juce::var condition (const Senders& senders)
     object->setProperty ("brelvon", senders.brelvon);
     object->setProperty ("juce", senders.juce);
     object->setProperty ("machine", senders.machine);
+    object->setProperty ("wakeUps", senders.wakeUps);
     return juce::var (object);
 }
 } // namespace

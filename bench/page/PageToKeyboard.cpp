@@ -6,11 +6,21 @@
 // 256 samples at 48 kHz in real time. The page's clock, which WebKit gives in
 // whole milliseconds, is tied to this program's by reading it from here many
 // times (pageClockOffset); each call's time is the middle of its millisecond,
-// so a single figure may be off by half a millisecond either way. Then the
-// page's state going back to the page: a state shaped like the studio's of
-// each size saved, then read back as the studio reads it when it opens.
+// so a single figure may be off by half a millisecond either way.
 //
-//     brelvon_page_to_keyboard --port N [--calls N] [--state-kb K,...]
+// The same run measures the first part of that way alone: from the page's
+// call of BrelvonHost.saveState to its native function having stored the
+// text, the first thing it does. Last, the page's state going back to the
+// page: a state shaped like the studio's of each size saved, then read back
+// as the studio reads it when it opens.
+//
+// The program makes each call and waits for it to arrive before the next
+// (then a random 2 to 9 ms, so the calls fall at every point of the host's
+// blocks): no tone is replaced by the next before its block, and every call
+// is accounted for. One that has not arrived a second after it was made is a
+// fault: the program names it and fails.
+//
+//     brelvon_page_to_keyboard --port N [--calls N] [--saves N] [--state-kb K,...]
 //
 // BRELVON_URL must be http://127.0.0.1:N/latency.html; the program serves
 // that page itself.
@@ -23,6 +33,7 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <future>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -105,31 +116,83 @@ std::optional<std::pair<double, double>> pageClockOffset (juce::WebBrowserCompon
     return std::make_pair ((lowest + highest) / 2.0, (highest - lowest) / 2.0);
 }
 
-// Arrival of every call at the port by its number: a controller on channel 1
-// for sendMidi, the Program Change after its bank numbers on channel 16 for a tone.
-std::map<int, double> arrivals (const std::vector<fake_alsa_sequencer::Delivery>& deliveries)
-{
-    std::map<int, double> arrived;
-    int msb = -1, lsb = -1;
+// How long a call may take to arrive before it counts as lost.
+constexpr double arrivalLimitMs = 1000.0;
 
-    for (const auto& d : deliveries)
+// Looks every `interval` until look() gives a time, for up to arrivalLimitMs.
+// With `spin` it waits between looks without sleeping, so a moment that
+// look() takes itself is late by no more than the interval.
+template <typename Look>
+std::optional<double> waitForArrival (Look&& look, std::chrono::microseconds interval, bool spin)
+{
+    const auto giveUpAt = now() + arrivalLimitMs;
+
+    for (;;)
     {
-        if (d.type == SND_SEQ_EVENT_CONTROLLER && d.channel == 0 && d.param >= 20)
-            arrived[(int) ((d.param - 20) << 7) + d.value] = d.atMs;
-        else if (d.type == SND_SEQ_EVENT_CONTROLLER && d.channel == 15)
-            (d.param == 0 ? msb : lsb) = d.value;
-        else if (d.type == SND_SEQ_EVENT_PGMCHANGE && d.channel == 15 && msb >= 0 && lsb >= 0)
-            arrived[(msb << 7) + lsb] = d.atMs;
+        if (const auto at = look())
+            return at;
+
+        if (now() > giveUpAt)
+            return {};
+
+        if (spin)
+            for (const auto until = std::chrono::steady_clock::now() + interval; std::chrono::steady_clock::now() < until;) {}
+        else
+            std::this_thread::sleep_for (interval);
+    }
+}
+
+// When each call reached the port, by its number, read from the port's
+// recording as it grows: a controller on channel 1 for sendMidi, the Program
+// Change after its bank numbers on channel 16 for a tone.
+class Arrivals
+{
+public:
+    explicit Arrivals (int portToRead) : port (portToRead) {}
+
+    std::optional<double> of (int k)
+    {
+        for (const auto& d : fake_alsa_sequencer::deliveriesSince (port, read))
+        {
+            ++read;
+
+            if (d.type == SND_SEQ_EVENT_CONTROLLER && d.channel == 0 && d.param >= 20)
+                arrived[(int) ((d.param - 20) << 7) + d.value] = d.atMs;
+            else if (d.type == SND_SEQ_EVENT_CONTROLLER && d.channel == 15)
+                (d.param == 0 ? msb : lsb) = d.value;
+            else if (d.type == SND_SEQ_EVENT_PGMCHANGE && d.channel == 15 && msb >= 0 && lsb >= 0)
+                arrived[(msb << 7) + lsb] = d.atMs;
+        }
+
+        if (const auto found = arrived.find (k); found != arrived.end())
+            return found->second;
+
+        return {};
     }
 
-    return arrived;
+private:
+    const int port;
+    size_t read = 0;
+    int msb = -1, lsb = -1;
+    std::map<int, double> arrived;
+};
+
+juce::String joined (const juce::Array<int>& numbers)
+{
+    juce::StringArray texts;
+
+    for (const auto n : numbers)
+        texts.add (juce::String (n));
+
+    return texts.joinIntoString (", ");
 }
 
 class Measurement
 {
 public:
-    Measurement (int portToServe, int callsToMake, juce::Array<int> stateSizesKb)
+    Measurement (int portToServe, int callsToMake, int savesToMake, juce::Array<int> stateSizesKb)
         : calls (callsToMake),
+          saves (savesToMake),
           stateSizes (std::move (stateSizesKb)),
           server (juce::File (BRELVON_BENCH_PAGE_FOLDER), portToServe)
     {
@@ -170,82 +233,117 @@ private:
         if (! offset)
             return finish ("the page's clock could not be read");
 
-        const auto toNative = pageToNativeFunction (*offset);
+        juce::StringArray faults;
+        const auto toNative = pageToNativeFunction (*offset, faults);
         const auto stateToPage = stateReads();
-        evaluate (browser, "window.bv.run(" + juce::String (calls) + "); 0");
-        const auto times = server.takeReport ("times", 120000);
-
-        if (! times || ! times->isArray())
-            return finish ("the page never reported its calls");
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        const auto arrived = arrivals (fake_alsa_sequencer::takeDeliveries (port));
         std::vector<double> midi, tones;
-        int missing = 0;
-
-        for (const auto& entry : *times->getArray())
-        {
-            const int k = entry[0];
-            // The middle of the page's millisecond.
-            const auto calledAt = (double) entry[1] + 0.5 - offset->first;
-            const auto found = arrived.find (k);
-
-            if (found == arrived.end())
-                ++missing;
-            else
-                (k % 2 == 0 ? midi : tones).push_back (found->second - calledAt);
-        }
+        callsToPort (*offset, midi, tones, faults);
 
         auto* result = new juce::DynamicObject();
         result->setProperty ("calls", calls);
-        result->setProperty ("missing", missing);
         result->setProperty ("clockUncertaintyMs", offset->second);
+        result->setProperty ("directOutputOffsetMs", DirectPort::directOutputStartOffsetMs);
         result->setProperty ("sendMidi", measuring::summary (std::move (midi)));
         result->setProperty ("selectTone", measuring::summary (std::move (tones)));
         result->setProperty ("toNativeFunction", toNative);
         result->setProperty ("stateToPage", stateToPage);
         measuring::printResult (juce::var (result));
-        finish ({});
+        finish (faults.joinIntoString ("; "));
+    }
+
+    // Runs `script`, which makes one call on the page and answers with the
+    // page's clock just before it, while arrival() watches on this thread for
+    // the call where it goes. The latency, or nothing when the call never
+    // arrived (added to `lost`) or the page did not answer (a fault).
+    template <typename Arrival>
+    std::optional<double> timeOfCall (std::pair<double, double> offset, const juce::String& script, Arrival&& arrival,
+                                      int k, juce::Array<int>& lost, juce::StringArray& faults)
+    {
+        auto answer = std::async (std::launch::async, [this, script] { return evaluate (browser, script); });
+        const auto arrived = arrival();
+        const auto pageTime = answer.get();
+
+        if (! pageTime || ! (pageTime->isDouble() || pageTime->isInt() || pageTime->isInt64()))
+        {
+            faults.add ("the page did not run " + script);
+            return {};
+        }
+
+        if (! arrived)
+        {
+            lost.add (k);
+            return {};
+        }
+
+        // The middle of the page's millisecond, on this program's clock.
+        return *arrived - ((double) *pageTime + 0.5 - offset.first);
+    }
+
+    // A random 2 to 9 ms after each call.
+    void pause()
+    {
+        std::this_thread::sleep_for (std::chrono::microseconds (2000 + random.nextInt (7000)));
+    }
+
+    // Call k of the page: even calls send a controller whose number and
+    // value spell k, odd calls select a tone whose bank numbers spell k; each
+    // timed from the page's call to its message at the port.
+    void callsToPort (std::pair<double, double> offset, std::vector<double>& midi, std::vector<double>& tones,
+                      juce::StringArray& faults)
+    {
+        Arrivals arrivals (port);
+        juce::Array<int> lost;
+
+        for (int k = 0; k < calls && faults.isEmpty(); ++k)
+        {
+            const auto arrival = [&]
+            {
+                return waitForArrival ([&] { return arrivals.of (k); }, std::chrono::microseconds (200), false);
+            };
+
+            if (const auto latency = timeOfCall (offset, "window.bv.call(" + juce::String (k) + ")", arrival, k, lost, faults))
+                (k % 2 == 0 ? midi : tones).push_back (*latency);
+
+            pause();
+        }
+
+        if (! lost.isEmpty())
+            faults.add (juce::String (lost.size()) + " of " + juce::String (calls) + " calls never reached the port: "
+                        + joined (lost) + " (even numbers sendMidi, odd ones selectTone)");
     }
 
     // The page's part of the way alone: from the call of BrelvonHost.saveState
-    // with "k" to the processor holding "k", seen by a thread that looks every
-    // few tens of microseconds.
-    juce::var pageToNativeFunction (std::pair<double, double> offset)
+    // with "k" to the processor holding "k", looked for every 25 microseconds.
+    juce::var pageToNativeFunction (std::pair<double, double> offset, juce::StringArray& faults)
     {
-        constexpr int saves = 200;
-        std::vector<double> arrived ((size_t) saves, 0.0);
-        std::vector<bool> seen ((size_t) saves, false);
-        std::atomic<bool> watching { true };
-        std::thread watcher ([&]
+        std::vector<double> latencies;
+        juce::Array<int> lost;
+
+        for (int k = 0; k < saves && faults.isEmpty(); ++k)
         {
-            while (watching)
+            const juce::String expected (k);
+            const auto arrival = [&]
             {
-                const auto k = processor.getUiState().getIntValue();
-
-                if (processor.getUiState().isNotEmpty() && k >= 0 && k < saves && ! seen[(size_t) k])
+                return waitForArrival ([&]() -> std::optional<double>
                 {
-                    arrived[(size_t) k] = now();
-                    seen[(size_t) k] = true;
-                }
+                    if (processor.getUiState() == expected)
+                        return now();
 
-                std::this_thread::sleep_for (std::chrono::microseconds (20));
-            }
-        });
+                    return {};
+                }, std::chrono::microseconds (25), true);
+            };
 
-        evaluate (browser, "window.bv.runSaves(" + juce::String (saves) + "); 0");
-        const auto times = server.takeReport ("saveTimes", 60000);
-        watching = false;
-        watcher.join();
+            if (const auto latency = timeOfCall (offset, "window.bv.save(" + expected + ")", arrival, k, lost, faults))
+                latencies.push_back (*latency);
 
-        std::vector<double> latency;
+            pause();
+        }
 
-        if (times && times->isArray())
-            for (const auto& entry : *times->getArray())
-                if (const int k = entry[0]; k >= 0 && k < saves && seen[(size_t) k])
-                    latency.push_back (arrived[(size_t) k] - ((double) entry[1] + 0.5 - offset.first));
+        if (! lost.isEmpty())
+            faults.add (juce::String (lost.size()) + " of " + juce::String (saves)
+                        + " saves never reached the native function: " + joined (lost));
 
-        return measuring::summary (std::move (latency));
+        return measuring::summary (std::move (latencies));
     }
 
     // Each size's reads (three, the median kept): from the page's call of
@@ -299,7 +397,7 @@ private:
         });
     }
 
-    const int calls;
+    const int calls, saves;
     const juce::Array<int> stateSizes;
     LocalHttpServer server;
     BrelvonProcessor processor;
@@ -308,6 +406,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
     juce::WebBrowserComponent* browser = nullptr;
+    juce::Random random;
     std::thread worker;
 };
 } // namespace
@@ -328,6 +427,7 @@ int main (int argc, char* argv[])
         for (const auto& kb : juce::StringArray::fromTokens (sizesAt >= 0 ? args[sizesAt + 1] : "100,1024,4096", ",", ""))
             stateSizesKb.add (kb.getIntValue());
 
-        return std::make_shared<Measurement> (valueOf ("--port", 0), valueOf ("--calls", 1000), stateSizesKb);
+        return std::make_shared<Measurement> (valueOf ("--port", 0), valueOf ("--calls", 1000), valueOf ("--saves", 200),
+                                              stateSizesKb);
     });
 }

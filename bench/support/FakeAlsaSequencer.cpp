@@ -26,7 +26,8 @@ constexpr int ownClient = 128;
 
 // What one port has handed over. Each port has one sending thread, and the
 // room is reserved when the port is made, so recording takes no lock and never
-// allocates: a sender is never held up by another port's.
+// allocates: a sender is never held up by another port's. A delivery counts
+// once it is written, so a reader may look while the port sends.
 struct Recording
 {
     explicit Recording (size_t capacity) : deliveries (capacity) {}
@@ -84,6 +85,25 @@ struct _snd_seq_port_info { int client; int port; unsigned int capability; char 
 namespace fake_alsa_sequencer
 {
 int lastCreatedPort() { return sequencer().lastCreated.load(); }
+
+std::vector<Delivery> deliveriesSince (int port, size_t first)
+{
+    auto& s = sequencer();
+    const std::lock_guard<std::mutex> hold (s.lock);
+    std::vector<Delivery> seen;
+
+    if (port >= 0 && port < maximumPorts && s.recordings[port] != nullptr)
+    {
+        const auto& recording = *s.recordings[port];
+        const auto count = recording.count.load (std::memory_order_acquire);
+
+        if (first < count)
+            seen.assign (recording.deliveries.begin() + (std::ptrdiff_t) first,
+                         recording.deliveries.begin() + (std::ptrdiff_t) count);
+    }
+
+    return seen;
+}
 
 std::vector<Delivery> takeDeliveries (int port)
 {
@@ -219,8 +239,11 @@ int snd_seq_event_output_direct (snd_seq_t*, snd_seq_event_t* ev)
     {
         auto& recording = *s.recordings[ev->source.port];
 
-        if (const auto at = recording.count.fetch_add (1); at < recording.deliveries.size())
+        if (const auto at = recording.count.load (std::memory_order_relaxed); at < recording.deliveries.size())
+        {
             recording.deliveries[at] = delivery;
+            recording.count.store (at + 1, std::memory_order_release);
+        }
     }
 
     ++s.total;

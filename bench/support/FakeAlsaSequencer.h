@@ -34,7 +34,12 @@ struct Delivery
 int lastCreatedPort();
 
 // Every event handed over on that port so far, in order; clears the recording.
+// Only while the port sends nothing.
 std::vector<Delivery> takeDeliveries (int port);
+
+// The events handed over on that port from the first-th on, in order, while
+// the port may still be sending; the recording stays.
+std::vector<Delivery> deliveriesSince (int port, size_t first);
 
 // Events handed over on every port since the program started.
 std::uint64_t totalDeliveries();

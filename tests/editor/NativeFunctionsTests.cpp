@@ -55,15 +55,38 @@ TEST (NativeFunctions, LoadStateAnswersUiThenTone)
                normalisedJson (R"({"ui":"{\"a\":1}","tone":{"name":"Grand","id":"g1","msb":0,"lsb":68,"pc":0,"ch":1}})"));
 }
 
-TEST (NativeFunctions, InfoAnswersSixMembersInOrder)
+TEST (NativeFunctions, InfoAnswersSevenMembersInOrder)
 {
-    EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Unknown", "Undefined", 120.0, false, {})),
-               normalisedJson (R"({"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120.0,"playing":false,"update":null})"));
+    EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Unknown", "Undefined", 120.0, false, {}, "host")),
+               normalisedJson (R"({"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120.0,"playing":false,"update":null,)"
+                               R"("grooveClock":"host"})"));
 
     const auto update = juce::JSON::parse (R"({"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"x"})");
-    EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Ardour", "VST3", 98.5, true, update)),
+    EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Ardour", "VST3", 98.5, true, update, "own")),
                normalisedJson (R"({"version":"0.3.9","host":"Ardour","format":"VST3","bpm":98.5,"playing":true,)"
-                               R"("update":{"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"x"}})"));
+                               R"("update":{"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"x"},"grooveClock":"own"})"));
+}
+
+// The standalone program has no host transport: the page learns that its
+// grooves run on their own clock there.
+TEST (NativeFunctions, InfoSaysWhereGroovesTakeTheirBeat)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    for (const auto& [wrapper, clock] : { std::pair { juce::AudioProcessor::wrapperType_Standalone, "own" },
+                                          std::pair { juce::AudioProcessor::wrapperType_VST3, "host" },
+                                          std::pair { juce::AudioProcessor::wrapperType_LV2, "host" } })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        const juce::var update;
+        NativeFunctions functions { processor, update, [] {} };
+
+        juce::var answer;
+        functions.info ({}, [&] (juce::var result) { answer = result; });
+        EXPECT_EQ (answer["grooveClock"].toString(), clock) << answer["format"].toString();
+    }
 }
 
 TEST (NativeFunctions, OnlyHttpsAddressesLeaveForTheSystemBrowser)
@@ -107,6 +130,12 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
         { "bvOpenExternal",    { "mailto:help@brelvon.studio" },           "true" },
         { "bvRetryOnline",     {},                                         "true" },
         { "bvSendPanic",       {},                                         "true" },
+        { "bvMidiInputs",      {},                                         R"({"available":false,"choice":"","open":"","inputs":[]})" },
+        { "bvSetMidiInput",    { "auto" },
+          R"({"ok":false,"choice":"","open":"","error":"the host routes the plug-in's MIDI input"})" },
+        { "bvKeyboardModels",  {},                                         nullptr },
+        { "bvReadKeyboardModel", { "0000000000000000" },
+          R"({"ok":false,"id":"0000000000000000","error":"no keyboard model has this id"})" },
     };
 
     std::set<std::string> expected;
@@ -127,8 +156,10 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
 
         if (c.answer != nullptr)
             EXPECT_EQ (toJson (answers[0]), c.answer);
-        else
+        else if (juce::String (c.name) == "bvInfo")
             EXPECT_EQ (toJson (answers[0]["update"]), toJson (update));
+        else
+            EXPECT_TRUE (answers[0]["makers"].isArray());
     }
 
     EXPECT_EQ (registered, expected);

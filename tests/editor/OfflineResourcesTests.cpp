@@ -60,22 +60,15 @@ struct ListedFile
     juce::String path, file, mimeType;
 };
 
-std::vector<ListedFile> readStudioList()
+// The studio root's manifest, as service/studio/build.py writes it.
+std::vector<ListedFile> readStudioManifest()
 {
     std::vector<ListedFile> listed;
+    const auto manifest = juce::JSON::parse (juce::File (BRELVON_STUDIO_MANIFEST));
 
-    for (auto line : juce::StringArray::fromLines (juce::File (BRELVON_STUDIO_LIST).loadFileAsString()))
-    {
-        line = line.trim();
-
-        if (line.isEmpty() || line.startsWith ("#"))
-            continue;
-
-        auto fields = juce::StringArray::fromTokens (line, " \t", "");
-        fields.removeEmptyStrings();
-        EXPECT_EQ (fields.size(), 3) << line;
-        listed.push_back ({ fields[0], fields[1], fields[2] });
-    }
+    if (const auto* files = manifest["files"].getArray())
+        for (const auto& file : *files)
+            listed.push_back ({ file["path"].toString(), file["file"].toString(), file["type"].toString() });
 
     return listed;
 }
@@ -113,7 +106,7 @@ protected:
 
 TEST (StudioFileList, EveryListedFileIsBuiltInByteForByteInTheListsOrder)
 {
-    const auto listed = readStudioList();
+    const auto listed = readStudioManifest();
     const auto builtIn = embeddedStudioFiles();
     ASSERT_EQ (listed.size(), builtIn.size());
 

@@ -1,5 +1,4 @@
-// The page calls the thirteen native functions with whatever JSON values it
-// likes. The functions themselves live inside the web view's options, so
+// The page calls the native functions with whatever JSON values it likes. The functions themselves live inside the web view's options, so
 // this drives what each of them does with its arguments: the exposed
 // argument conversions and the processor operations they call, in random
 // sequences on one processor, with a block after every call.
@@ -9,9 +8,12 @@
 // argument, an empty text no argument).
 #include "FuzzSupport.h"
 #include "common/VarNumbers.h"
+#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
+#include "editor/KeyboardModels.h"
 #include "editor/NativeFunctions.h"
 #include "processor/BrelvonProcessor.h"
+#include "tests/support/FakeMidiInputSystem.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 
 #include <vector>
@@ -20,7 +22,8 @@ namespace
 {
 const char* const functionNames[] { "bvSelectTone", "bvRememberTone", "bvMidiOutputs", "bvSetDirectOutput",
                                     "bvSetEcho", "bvSendMidi", "bvPlayGroove", "bvStopGroove", "bvSaveState",
-                                    "bvLoadState", "bvInfo", "bvOpenExternal", "bvRetryOnline" };
+                                    "bvLoadState", "bvInfo", "bvOpenExternal", "bvRetryOnline",
+                                    "bvMidiInputs", "bvSetMidiInput", "bvKeyboardModels", "bvReadKeyboardModel" };
 
 using Bytes = std::vector<int>;
 
@@ -130,6 +133,20 @@ void checkStartsWith (const std::vector<Bytes>& block, const std::vector<Bytes>&
                    what, detail);
 }
 
+// A folder of two MIDNAM files, made once: the only files "Your keyboard" may read here.
+const juce::File& modelFolder()
+{
+    static const auto folder = []
+    {
+        const auto made = getDataFolder().getChildFile ("fuzz-midnam");
+        made.createDirectory();
+        made.getChildFile ("Casio_CT_S1.midnam").replaceWithText ("<MIDINameDocument><Manufacturer>Casio</Manufacturer><Model>CT-S1</Model>");
+        made.getChildFile ("Yamaha_P45.midnam").replaceWithText ("<MIDINameDocument>");
+        return made;
+    }();
+    return folder;
+}
+
 void checkPortList (const juce::var& list)
 {
     Fuzz::require (list.isArray(), "bvMidiOutputs answers an array");
@@ -143,8 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // Each input starts from an empty data folder, as the calls it makes write there.
     DirectPort::directOutputFile().deleteFile();
+    KeyboardInput::directInputFile().deleteFile();
     FakeMidiOutputs ports ({ "Digital Piano MIDI 1", "Midi Through Port-0", "USB MIDI Interface", "auto" }, 64);
-    BrelvonProcessor processor (ports.createSystem());
+    FakeMidiInputs inputs ({ "Digital Piano MIDI 1", "Other In", "auto", "" });
+    BrelvonProcessor processor (ports.createSystem(), inputs.createSystem());
+    inputs.runReadyCalls();
     processor.prepareToPlay (48000.0, 256);
 
     Fuzz::Bytes input (data, size);
@@ -263,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             case 10: // bvInfo
             {
                 const auto result = throughThePage (NativeFunctions::makeInfoResult ("host", "VST3", processor.getTransportBpm(),
-                                                                                     processor.isTransportPlaying(), first),
+                                                                                     processor.isTransportPlaying(), first, "host"),
                                                     function);
                 Fuzz::require (result["version"].toString() == pluginVersion, "bvInfo reports the version", argsText);
                 break;
@@ -273,6 +293,43 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 const auto address = NativeFunctions::firstArgumentText (args);
                 Fuzz::require (NativeFunctions::isExternalAddress (address) == address.startsWithIgnoreCase ("https://"),
                                "only https addresses leave for the system's browser", argsText);
+                break;
+            }
+            case 13: // bvMidiInputs
+            {
+                const auto list = throughThePage (processor.listMidiInputs(), function);
+                Fuzz::require (list["available"].isBool() && list["choice"].isString() && list["open"].isString()
+                                   && list["inputs"].isArray(), "bvMidiInputs answers its four members", argsText);
+                break;
+            }
+            case 14: // bvSetMidiInput
+            {
+                const auto choice = NativeFunctions::firstArgumentText (args);
+                const auto result = throughThePage (processor.selectMidiInput (choice), function);
+                const bool ok = result["ok"];
+                Fuzz::require (ok != result.hasProperty ("error"), "a failed choice, and only one, says why", argsText);
+                if (ok)
+                    Fuzz::require (loadTextFile (KeyboardInput::directInputFile()) == result["choice"].toString()
+                                       && (result["choice"] == "auto" || result["choice"] == choice),
+                                   "a choice made is the one remembered", argsText);
+                Fuzz::require (inputs.enabledCount() <= 1, "one input at most is listened to", argsText);
+                break;
+            }
+            case 15: // bvKeyboardModels
+            {
+                const auto list = throughThePage (KeyboardModels::list ({ modelFolder() }), function);
+                Fuzz::require (list["makers"].size() == 2, "both files are listed", argsText);
+                break;
+            }
+            case 16: // bvReadKeyboardModel
+            {
+                const auto id = NativeFunctions::firstArgumentText (args);
+                const auto result = throughThePage (KeyboardModels::read ({ modelFolder() }, id), function);
+                const auto listed = KeyboardModels::list ({ modelFolder() });
+                bool known = false;
+                for (const auto& maker : *listed["makers"].getArray())
+                    known = known || maker["files"][0]["id"].toString() == id;
+                Fuzz::require ((bool) result["ok"] == known, "only a listed id is read", argsText);
                 break;
             }
             default: // bvRetryOnline reads no argument and needs the editor's web view

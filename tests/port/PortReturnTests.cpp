@@ -364,4 +364,22 @@ TEST_F (PortReturn, APendingToneIsNotSentTwice)
     EXPECT_EQ (countOf (sent, "c0 14"), 1);
     EXPECT_EQ (countOf (sent, toneOnChannel3[2]), 0);
 }
+
+// The part's mixer comes back with the tone, with the values the page last
+// remembered, not those the tone was selected with.
+TEST_F (PortReturn, TheMixerComesBackWithTheTone)
+{
+    auto& p = playingTo ({ "Digital Piano" });
+    p.selectTone (juce::JSON::parse (R"({"name":"Warm","msb":5,"lsb":7,"pc":11,"ch":3,"mixer":{"volume":100,"pan":64}})"));
+    block (p);
+    p.rememberTone (juce::JSON::parse (R"({"name":"Warm","msb":5,"lsb":7,"pc":11,"ch":3,"mixer":{"volume":70,"pan":64,"reverb":20}})"));
+
+    outputs.unplug ("Digital Piano");
+    outputs.plugIn ("Digital Piano");
+
+    const auto sent = hexOf (*outputs.lastOpened());
+    const std::vector<juce::String> expected { "b2 00 05", "b2 20 07", "c2 0b", "b2 07 46", "b2 0a 40", "b2 5b 14" };
+    ASSERT_GE (sent.size(), expected.size());
+    EXPECT_EQ (std::vector<juce::String> (sent.begin(), sent.begin() + (long) expected.size()), expected);
+}
 } // namespace

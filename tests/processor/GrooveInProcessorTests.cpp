@@ -62,3 +62,24 @@ TEST (GrooveInTheBlock, FreeRunningKeepsTheLastTempoTheHostReported)
     // Half a beat at 90 bpm is a third of a second: 16000 samples (at 120 bpm it would be 12000).
     EXPECT_NEAR (struckAt, 16000, 1);
 }
+
+// JUCE's standalone program plays the processor with a play head that never
+// plays: there, a groove starts at once on its own clock, while a plug-in's
+// waits for the host.
+TEST (GrooveInTheBlock, InTheStandaloneProgramAGrooveRunsWithoutTheHost)
+{
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        GrooveRig rig;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        rig.host.playing = false;
+        rig.host.tempoGiven = false;
+        rig.host.positionGiven = false;
+        rig.processor.getGroove().loadPattern (parsePattern (R"({"events":[{"beat":0}]})"));
+
+        const auto notes = rig.block();
+        EXPECT_EQ (notes.size(), wrapper == juce::AudioProcessor::wrapperType_Standalone ? 1u : 0u);
+    }
+}

@@ -228,6 +228,27 @@ TEST (GroovePlayback, APatternThatDoesNotRunFreeStaysSilentWhileTheHostIsStopped
         ASSERT_TRUE (runBlock (player, false, 0.0).empty());
 }
 
+// A program with no host to follow (the standalone program) plays every
+// pattern on the player's own clock, whether it asks to run free or not.
+TEST (GrooveFreeRunning, WithOnlyItsOwnClockEveryPatternRunsFree)
+{
+    GroovePlayer player (GroovePlayer::Clock::ownOnly);
+    player.loadPattern (parsePattern (R"({"events":[{"note":62,"beat":0.5}, {"beat":0}]})"));
+
+    const auto first = runBlock (player, false, 0.0, 480, 90.0);
+    ASSERT_FALSE (first.empty());
+    EXPECT_EQ (first.front(), (SentNote { 0x90, 60, 100, 0 }));
+    EXPECT_NEAR (480 + samplesUntilNoteOn (player, 62, 90.0), 16000, 1);
+
+    // Nothing a play head says moves that clock.
+    player.loadPattern (parsePattern (R"({"lengthBeats":1,"events":[{"beat":0.5,"dur":0.1}]})"));
+    int struck = 0;
+    for (int block = 0; block < 100; ++block)
+        for (const auto& n : runBlock (player, block % 2 == 0, block * 7.0, 480, 120.0))
+            struck += isNoteOn (n) ? 1 : 0;
+    EXPECT_EQ (struck, 2) << "100 blocks of 0.02 beats span two passes of the 1-beat loop";
+}
+
 TEST (GrooveFreeRunning, StartsAtItsBeatZeroAtTheTempoItIsGiven)
 {
     GroovePlayer player;

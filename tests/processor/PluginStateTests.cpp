@@ -45,7 +45,8 @@ TEST (PluginState, WritesToneUiAndSizeExactly)
 TEST (PluginState, ARoundTripGivesBackTheSameTextAndSendsTheTone)
 {
     ProcessorFixture saved;
-    saved.processor.selectTone (juce::JSON::parse (R"({"name": "Organ", "msb": 0, "lsb": 3, "pc": 10, "ch": 1})"));
+    saved.processor.selectTone (juce::JSON::parse (R"({"name": "Organ", "msb": 0, "lsb": 3, "pc": 10, "ch": 1,
+                                                        "mixer": {"volume": 90, "reverb": 40}})"));
     saved.processor.setUiState ("line one\nline \"two\" \xe2\x99\xab");
     saved.processor.setEditorSize (800, 600);
     const auto text = stateText (saved.processor);
@@ -55,8 +56,9 @@ TEST (PluginState, ARoundTripGivesBackTheSameTextAndSendsTheTone)
     EXPECT_EQ (stateText (loaded.processor), text);
     EXPECT_EQ (loaded.processor.getUiState(), saved.processor.getUiState());
 
-    const std::vector<TimedBytes> expected { { { 0xB0, 0, 0 }, 0 }, { { 0xB0, 32, 3 }, 0 }, { { 0xC0, 10 }, 0 } };
-    EXPECT_EQ (loaded.runBlock(), expected);
+    const std::vector<TimedBytes> expected { { { 0xB0, 0, 0 }, 0 }, { { 0xB0, 32, 3 }, 0 }, { { 0xC0, 10 }, 0 },
+                                             { { 0xB0, 7, 90 }, 0 }, { { 0xB0, 91, 40 }, 0 } };
+    EXPECT_EQ (loaded.runBlock(), expected) << "the tone and its mixer, as the project holds them";
 }
 
 TEST (PluginState, LoadRules)

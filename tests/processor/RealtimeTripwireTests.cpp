@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -18,7 +19,7 @@ constexpr double sampleRate = 48000.0;
 
 // What JUCE's own VST3 wrapper reserves for its MidiBuffer (2048 bytes); a
 // block here needs far less: 16 incoming events, then the host program, the
-// three tone messages, 8 raw messages and a few groove notes, each stored as
+// tone's eight messages (with its mixer), 8 raw messages and a few groove notes, each stored as
 // its bytes plus 6 bytes of position and size. (A full raw-message queue, 511
 // messages in one block, needs about 4.6 KB and would grow such a buffer once.)
 constexpr int hostMidiBufferBytes = 2048;
@@ -45,7 +46,8 @@ juce::var sixteenNoteGroove()
 
 juce::var aTone()
 {
-    return juce::JSON::parse (R"({"name":"Grand","id":"g1","msb":0,"lsb":68,"pc":1,"ch":1})");
+    return juce::JSON::parse (R"({"name":"Grand","id":"g1","msb":0,"lsb":68,"pc":1,"ch":1,)"
+                             R"("mixer":{"volume":100,"expression":127,"pan":64,"reverb":40,"chorus":0}})");
 }
 } // namespace
 
@@ -179,6 +181,12 @@ TEST (RealtimeTripwires, TheBlockCallbackNeverAllocatesNorLocksInSteadyState)
     EXPECT_EQ (port->sends, 2 * (warmUpBlocks + watchedBlocks));
     EXPECT_EQ (port->dropped, 0);
     EXPECT_GT (rig.grooveNotes, 150); // 43 beats of four notes each
+
+    const auto chorusSends = std::count_if (port->messages.begin(), port->messages.end(), [] (const auto& sent)
+    {
+        return sent.message.isControllerOfType (93);
+    });
+    EXPECT_EQ (chorusSends, warmUpBlocks + watchedBlocks) << "every block sent the tone with its mixer";
 }
 
 // The same with the message thread at work meanwhile, loading and stopping

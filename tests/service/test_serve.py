@@ -22,15 +22,17 @@ TIMEOUT = 1.0
 class LocalService(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # A studio root of small stand-ins for the listed files: these tests
-        # are about the service's limits, not the studio the build makes.
+        # A studio root of a small page and script with their manifest: these
+        # tests are about the service's limits, not the studio the build makes.
         cls.root = tempfile.TemporaryDirectory()
-        with open(os.path.join(SERVICE, "studio-files.txt"), encoding="utf-8") as listed:
-            names = [line.split()[1] for line in listed if line.strip() and not line.startswith("#")]
-        for name in names:
+        files = [("/studio/plugin/app/", "studio/plugin/app/index.html", "text/html", "<html><body>studio</body></html>\n"),
+                 ("/studio/bv-theme.js", "studio/bv-theme.js", "text/javascript", "// studio\n")]
+        for _, name, _, text in files:
             os.makedirs(os.path.dirname(os.path.join(cls.root.name, name)), exist_ok=True)
             with open(os.path.join(cls.root.name, name), "w", encoding="utf-8") as f:
-                f.write("<html><body>studio</body></html>\n" if name.endswith(".html") else "// studio\n")
+                f.write(text)
+        with open(os.path.join(cls.root.name, "studio-files.json"), "w", encoding="utf-8") as f:
+            json.dump({"files": [{"path": p, "file": n, "type": t} for p, n, t, _ in files]}, f)
         cls.service = subprocess.Popen([sys.executable, SERVE, "--port", "0", "--timeout", str(TIMEOUT),
                                         "--root", cls.root.name],
                                        stdout=subprocess.PIPE, text=True)

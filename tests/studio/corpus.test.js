@@ -27,7 +27,7 @@ test("EveryArdourMidnamFileImportsOrIsRefusedWithAReason", { skip: corpusFiles()
     const text = fs.readFileSync(path.join(corpusDir, file), "utf8");
     const result = await page.evaluate((t) => {
       const started = performance.now();
-      const r = BV.midnam.read(t);
+      const r = BV["model/midnam-read.js"].read(BV["kit/xml.js"].parseXml(t));
       return { ok: r.ok, reason: r.reason || "", tones: r.ok ? r.tones.length : 0, skipped: r.ok ? r.skipped.map((s) => s.why) : [],
                ms: performance.now() - started };
     }, text);

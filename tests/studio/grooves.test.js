@@ -296,6 +296,6 @@ test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
 
   await importMidi(page, file.name, file.content, 1, 4);
   const ui = await savedUi(page);
-  assert.deepEqual(ui.patterns.find((p) => p.name === "Bass line 2").lanes, (await page.evaluate(() => BV.data["groove-presets"][1].lanes)));
+  assert.deepEqual(ui.patterns.find((p) => p.name === "Bass line 2").lanes, (await page.evaluate(() => BV["data/groove-presets.json"][1].lanes)));
   await page.context().close();
 });

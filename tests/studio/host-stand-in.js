@@ -29,6 +29,8 @@
   // The ports as the processor keeps them: choosing one marks it open.
   var ports = (setup.ports || []).map(function (p) { return { name: p.name, open: !!p.open, suggested: !!p.suggested }; });
 
+  var inputs = setup.inputs || { available: (setup.format || "Standalone") === "Standalone", choice: "auto", open: "", inputs: [] };
+
   function openPort(name) {
     ports.forEach(function (p) { p.open = p.name === name; });
   }
@@ -65,11 +67,38 @@
     bvLoadState: function () { return { ui: stored.ui, tone: stored.tone }; },
     bvInfo: function () {
       return { version: "0.3.9", host: setup.host || "Stand-in", format: setup.format || "Standalone", bpm: setup.bpm || 120,
-               playing: false, update: setup.update || null };
+               playing: false, update: setup.update || null,
+               grooveClock: setup.grooveClock || ((setup.format || "Standalone") === "Standalone" ? "own" : "host") };
     },
     bvOpenExternal: function () { return true; },
     bvRetryOnline: function () { return true; },
-    bvSendPanic: function () { return true; }
+    bvSendPanic: function () { return true; },
+    // The standalone's keyboard input, as setup.inputs gives it: {available,
+    // choice, open, inputs: [{name, open, matches}]}; choosing one answers
+    // as the processor does, without following the port.
+    bvMidiInputs: function () { return inputs; },
+    bvSetMidiInput: function (p) {
+      var choice = typeof p[0] === "string" ? p[0] : "";
+      if (!inputs.available) return { ok: false, choice: "", open: "", error: "the host routes the plug-in's MIDI input" };
+      var wanted = /^auto$/i.test(choice) ? inputs.inputs.filter(function (i) { return i.matches; })[0] : null;
+      var named = inputs.inputs.filter(function (i) { return i.name === choice; })[0];
+      if (choice !== "" && !/^auto$/i.test(choice) && !named)
+        return { ok: false, choice: inputs.choice, open: inputs.open, error: "input not found" };
+      var open = choice === "" ? "" : ((wanted || named || {}).name || "");
+      inputs.choice = /^auto$/i.test(choice) ? "auto" : choice;
+      inputs.open = open;
+      inputs.inputs.forEach(function (i) { i.open = i.name === open; });
+      return { ok: true, choice: inputs.choice, open: open };
+    },
+    // The MIDNAM files of setup.keyboardModels ({makers, userFolder}), each
+    // file's text in setup.keyboardModelTexts by its id.
+    bvKeyboardModels: function () { return setup.keyboardModels || { makers: [], userFolder: "~/.config/Brelvon/midnam" }; },
+    bvReadKeyboardModel: function (p) {
+      var texts = setup.keyboardModelTexts || {};
+      var id = typeof p[0] === "string" ? p[0] : String(p[0]);
+      return Object.prototype.hasOwnProperty.call(texts, id) ? { ok: true, id: id, text: texts[id] }
+                                                             : { ok: false, id: id, error: "no keyboard model has this id" };
+    }
   };
 
   window.__JUCE__ = {

@@ -181,7 +181,7 @@ test("ExportedMidnamReadsBackIdenticallyAndIsShapedLikeArdoursFiles", async () =
   await page.selectOption("#tone-filter", "all");
   exports.push(await download(page, () => page.click("#export-midnam")));
   const corpus = corpusShape();
-  const everything = await page.evaluate(() => BV.tones.catalogue().map((t) => [t.name, t.msb, t.lsb, t.pc, t.family, t.ch]))
+  const everything = await page.evaluate(() => BV["model/tones.js"].catalogue().map((t) => [t.name, t.msb, t.lsb, t.pc, t.family, t.ch]))
     .then((gm) => gm.concat(stageTones.filter((t) => t[0] !== "Power Kit" || t[4] !== "Kits")));
   const sorted = (rows) => rows.map((r) => JSON.stringify(r)).sort();
 
@@ -199,7 +199,7 @@ test("ExportedMidnamReadsBackIdenticallyAndIsShapedLikeArdoursFiles", async () =
         for (const n of names)
           assert.ok(corpus.attributes.get(p).has(n), file.name + ": Ardour's files give " + p + " no " + n);
     }
-    const read = await page.evaluate((t) => BV.midnam.read(t), text);
+    const read = await page.evaluate((t) => BV["model/midnam-read.js"].read(BV["kit/xml.js"].parseXml(t)), text);
     assert.ok(read.ok, file.name + " reads back");
     if (file.name.startsWith("Acme"))
       assert.deepEqual(read.tones, stageTones, "the exported list reads back as it was");

@@ -187,14 +187,14 @@ test("TheHeaderSaysWhereBrelvonRuns", async () => {
 // The page's own update notice is the only one: the bridge script shows its
 // banner only on pages without an element of the id bv-update.
 test("OneUpdateNoticeThePagesOwn", async () => {
-  const update = { latest: "0.4.0", url: "https://brelvon.studio/download/", notes: "Faster", mac: "/download/mac", windows: "/download/windows" };
+  const update = { latest: "0.4.0", url: "https://brelvon.studio/download/", notes: "Faster", mac: "/download/mac", linux: "/download/linux", windows: "/download/windows" };
   const page = await studio.open({ update });
   const notices = () => page.evaluate(() => [...document.querySelectorAll("#bv-update")].map((n) => [n.className, n.hidden, n.textContent, n.querySelectorAll("svg").length]));
   assert.deepEqual(await notices(), [["notice", false, "Brelvon 0.4.0 is ready: Faster \u00b7 get it", 1]], "one notice, its icon drawn, not an emoji");
   await emit(page, "bvUpdate", update);
   assert.equal((await notices()).length, 1, "an announcement while the page is open adds no second notice");
   await page.click("#bv-update");
-  assert.deepEqual(await lastCall(page, "bvOpenExternal"), ["https://brelvon.studio/download/windows"], "the address the bridge's banner opens");
+  assert.deepEqual(await lastCall(page, "bvOpenExternal"), ["https://brelvon.studio/download/linux"], "the address the bridge's banner opens: the download for Linux");
   const box = await page.locator("#bv-update").boundingBox();
   const tabs = await page.locator("#bv-tiles").boundingBox();
   assert.ok(box.y + box.height <= tabs.y, "the notice sits above the tabs, covering nothing");
@@ -208,6 +208,37 @@ test("OneUpdateNoticeThePagesOwn", async () => {
   await plain.evaluate((u) => window.__standIn.emit("bvUpdate", u), update);
   assert.match(await plain.locator("#bv-update").innerText(), /Brelvon 0\.4\.0 is ready \u00b7 click to update/);
   await plain.context().close();
+});
+
+// The update opens this platform's download, from the studio's notice and
+// from the bridge's banner alike; a platform the document names no download
+// for gets the download page.
+test("TheUpdateOpensThisPlatformsDownload", async () => {
+  const url = "https://brelvon.studio/download/";
+  const every = { latest: "0.4.0", url, mac: "/m.pkg", linux: "/l.deb", windows: "/w.exe" };
+  const cases = [
+    ["MacIntel", every, "https://brelvon.studio/m.pkg"],
+    ["Linux x86_64", every, "https://brelvon.studio/l.deb"],
+    ["Win32", every, "https://brelvon.studio/w.exe"],
+    ["Linux x86_64", { latest: "0.4.0", url, mac: "/m.pkg", windows: "/w.exe" }, url],
+    ["", { latest: "0.4.0", url }, url],
+  ];
+  for (const [platform, update, expected] of cases) {
+    const what = `${JSON.stringify(platform)} with ${Object.keys(update).join(" ")}`;
+    const page = await studio.open({ update }, { platform });
+    await page.click("#bv-update");
+    assert.deepEqual(await lastCall(page, "bvOpenExternal"), [expected], "the studio's notice, " + what);
+    await page.context().close();
+
+    const plain = await studio.open({}, { url: "/plain", studioPage: false, platform });
+    await plain.route("**/plain", (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><title>x</title><p>plain</p>" }));
+    await plain.reload();
+    await plain.waitForFunction(() => !!window.BrelvonHost);
+    await plain.evaluate((u) => window.__standIn.emit("bvUpdate", u), update);
+    await plain.click("#bv-update");
+    assert.deepEqual(await lastCall(plain, "bvOpenExternal"), [expected], "the bridge's banner, " + what);
+    await plain.context().close();
+  }
 });
 
 // The editor's offline resources serve the page and the four scripts under

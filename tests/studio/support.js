@@ -57,14 +57,17 @@ async function startStudio() {
     // Opens the app with the stand-in configured by setup (ports, stored ui
     // and tone, ...). withHost false opens it as a plain browser would;
     // clock installs a controllable clock before the page's scripts run;
-    // url and studioPage false open another page instead.
-    async open(setup = {}, { withHost = true, viewport = sizes.default, clock = false, url = appPath, studioPage = true } = {}) {
+    // url and studioPage false open another page instead; platform is what
+    // navigator.platform says.
+    async open(setup = {}, { withHost = true, viewport = sizes.default, clock = false, url = appPath, studioPage = true, platform } = {}) {
       const context = await browser.newContext({ viewport, acceptDownloads: true });
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
       if (clock)
         await page.clock.install();
+      if (platform !== undefined)
+        await page.addInitScript((p) => Object.defineProperty(Navigator.prototype, "platform", { get: () => p }), platform);
       if (withHost) {
         await page.addInitScript((s) => { window.__standInSetup = s; }, setup);
         await page.addInitScript(standInScript);

@@ -99,29 +99,16 @@ test("ChangingTheChannelSendsTheToneAgainAndUpdatesTheCard", async () => {
   await page.context().close();
 });
 
-test("SearchFindsWordStartsAliasesAndAccentsBestFirst", async () => {
+// The search itself is tested with the models (models/search.test.mjs);
+// here, that the box shows its results best first, with their count.
+test("TheSearchBoxShowsMatchesBestFirstWithTheirCount", async () => {
   const page = await studio.open();
-  const cases = [
-    { query: "rhodes", first: "Electric Piano 1", includes: ["Electric Piano 2", "EP Legend"], excludes: ["Acoustic Grand Piano"] },
-    { query: "e piano", first: "Electric Piano 1", includes: ["Electric Grand Piano"], excludes: ["Acoustic Grand Piano", "Harpsichord"] },
-    { query: "EP", includes: ["EP Legend", "Electric Piano 1"], excludes: ["Tuba"] },
-    { query: "e-piano", includes: ["Electric Piano 2"], excludes: ["Honky-tonk Piano"] },
-    { query: "STRINGS", first: "Strings", includes: ["Slow Strings", "Violin", "Cello"], excludes: ["Guitar Harmonics"] },
-    { query: "pad", includes: ["Warm Pad", "Halo Pad"], excludes: ["Acoustic Grand Piano"] },
-    { query: "organ", first: "Drawbar Organ", includes: ["Church Organ", "Accordion"], excludes: ["Oboe"] },
-    { query: "\u00e9lectric pi\u00e0no", first: "Electric Piano 1" },
-    { query: "vib", first: "Vibraphone" },
-    { query: "ano", excludes: ["Acoustic Grand Piano", "Electric Piano 1"] },
-    { query: "kit", includes: ["Standard Kit", "Brush Kit"], excludes: ["Kalimba"] }
-  ];
-  for (const c of cases) {
-    await page.fill("#tone-search", c.query);
-    await page.waitForFunction((q) => document.getElementById("tone-count").textContent.includes("\u201c" + q.trim() + "\u201d"), c.query);
-    const names = await page.locator(".tone .label").allInnerTexts();
-    if (c.first) assert.equal(names[0], c.first, c.query + ": " + names.slice(0, 5).join(", "));
-    for (const n of c.includes || []) assert.ok(names.includes(n), c.query + " finds " + n);
-    for (const n of c.excludes || []) assert.ok(!names.includes(n), c.query + " leaves out " + n);
-  }
+  await page.fill("#tone-search", "rhodes");
+  await page.waitForFunction(() => document.getElementById("tone-count").textContent.includes("\u201crhodes\u201d"));
+  const names = await page.locator(".tone .label").allInnerTexts();
+  assert.equal(names[0], "Electric Piano 1");
+  assert.ok(names.includes("EP Legend"));
+  assert.equal(await page.locator("#tone-count").innerText(), names.length + " tones of 265 match \u201crhodes\u201d");
   await page.context().close();
 });
 

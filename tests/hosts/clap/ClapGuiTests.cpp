@@ -118,7 +118,9 @@ TEST_F (ClapGui, JucesMessageLoopRunsOnTheHostsTimersAndDescriptors)
         const auto requestsBefore = server.numPageRequests();
 
         X11HostWindow window (display);
-        Plugin plugin (clap_test::pluginId, offerFdSupport);
+        clap_test::Offers offers;
+        offers.fdSupport = offerFdSupport;
+        Plugin plugin (clap_test::pluginId, offers);
         EXPECT_EQ (plugin.registeredDescriptors() > 0, offerFdSupport);
         const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
         ASSERT_NE (gui, nullptr);

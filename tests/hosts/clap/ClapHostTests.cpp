@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 using clap_test::EventList;
@@ -20,17 +23,19 @@ bool isVersion (clap_version_t v, uint32_t major, uint32_t minor, uint32_t revis
     return v.major == major && v.minor == minor && v.revision == revision;
 }
 
-// Runs call with standard output redirected to a file and returns what it wrote.
+// Runs call with standard output (or another stream) redirected to a file
+// and returns what it wrote.
 template <typename Call>
-std::string captureStdout (Call&& call)
+std::string captureOutput (Call&& call, FILE* stream = stdout)
 {
-    std::fflush (stdout);
+    std::fflush (stream);
     auto* file = std::tmpfile();
-    const auto saved = ::dup (STDOUT_FILENO);
-    ::dup2 (::fileno (file), STDOUT_FILENO);
+    const auto descriptor = ::fileno (stream);
+    const auto saved = ::dup (descriptor);
+    ::dup2 (::fileno (file), descriptor);
     call();
-    std::fflush (stdout);
-    ::dup2 (saved, STDOUT_FILENO);
+    std::fflush (stream);
+    ::dup2 (saved, descriptor);
     ::close (saved);
 
     std::string text (4096, '\0');
@@ -38,6 +43,17 @@ std::string captureStdout (Call&& call)
     text.resize (std::fread (text.data(), 1, text.size(), file));
     std::fclose (file);
     return text;
+}
+
+// What call returns when made from a thread that is neither the host's main
+// nor its audio thread.
+template <typename Call>
+auto onStrayThread (Call&& call)
+{
+    decltype (call()) result {};
+    std::thread stray ([&] { result = call(); });
+    stray.join();
+    return result;
 }
 
 OutputEvent midiOut (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2)
@@ -97,12 +113,12 @@ TEST (ClapModule, AnotherIdentifierCreatesNoPluginAndPrintsTheWarning)
     clap_host_t host {};
     host.clap_version = CLAP_VERSION;
 
-    const auto printed = captureStdout ([&] { created = factory.create_plugin (&factory, &host, "studio.brelvon.other"); });
+    const auto printed = captureOutput ([&] { created = factory.create_plugin (&factory, &host, "studio.brelvon.other"); });
 
     EXPECT_EQ (created, nullptr);
     EXPECT_EQ (printed, "Warning: CLAP asked for plugin_id 'studio.brelvon.other' and JuceCLAPWrapper ID is 'studio.brelvon.plugin'\n");
 
-    const auto silent = captureStdout ([] { Plugin plugin (pluginId); });
+    const auto silent = captureOutput ([] { Plugin plugin (pluginId); });
     EXPECT_EQ (silent.find ("Warning"), std::string::npos);
 }
 
@@ -269,6 +285,85 @@ TEST (ClapModule, UnloadsWhenReleasedAndWorksWhenLoadedAgain)
     again.activate();
     ASSERT_TRUE (again.loadState (toneState));
     EXPECT_EQ (again.process().size(), 3u);
+}
+
+// Each function as CLAP marks it, called where it may not run: the plug-in
+// refuses it, tells the host once, and works on as before on the right thread.
+TEST (ClapThreads, ACallOnAWrongThreadIsRefusedAndReportedOnce)
+{
+    struct Case
+    {
+        const char* function;
+        bool activeFirst;
+        std::function<bool (Plugin&)> answersWithRefusal;
+    };
+
+    const Case cases[] {
+        { "clap_plugin.activate", false, [] (Plugin& plugin)
+          {
+              const auto& p = plugin.get();
+              return ! p.activate (&p, Plugin::sampleRate, 1, Plugin::maxFrames);
+          } },
+        { "clap_plugin.process", true, [] (Plugin& plugin) { return plugin.processStatus() == CLAP_PROCESS_ERROR; } },
+        { "clap_plugin_state.save", false, [] (Plugin& plugin)
+          {
+              clap_ostream_t stream { nullptr, [] (const clap_ostream_t*, const void*, uint64_t size) { return (int64_t) size; } };
+              return ! plugin.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (&plugin.get(), &stream);
+          } },
+        { "clap_plugin_audio_ports.count", false, [] (Plugin& plugin)
+          {
+              return plugin.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS)->count (&plugin.get(), false) == 0;
+          } },
+        { "clap_plugin_gui.create", false, [] (Plugin& plugin)
+          {
+              return ! plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI)->create (&plugin.get(), CLAP_WINDOW_API_X11, false);
+          } },
+    };
+
+    for (const auto withLog : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.function) + (withLog ? ", host log" : ", stderr"));
+            clap_test::Offers offers;
+            offers.log = withLog;
+            Plugin plugin (pluginId, offers);
+
+            if (c.activeFirst)
+                plugin.activate();
+
+            const auto printed = captureOutput ([&]
+            {
+                EXPECT_TRUE (onStrayThread ([&] { return c.answersWithRefusal (plugin); })) << "first call";
+                EXPECT_TRUE (onStrayThread ([&] { return c.answersWithRefusal (plugin); })) << "second call";
+            }, stderr);
+
+            const auto logged = plugin.logged();
+
+            if (withLog)
+            {
+                EXPECT_EQ (printed, "");
+                ASSERT_EQ (logged.size(), 1u);
+                EXPECT_EQ (logged[0].severity, CLAP_LOG_HOST_MISBEHAVING);
+                EXPECT_NE (logged[0].message.find (c.function), std::string::npos) << logged[0].message;
+            }
+            else
+            {
+                EXPECT_TRUE (logged.empty());
+                EXPECT_EQ (printed.rfind ("Brelvon: ", 0), 0u) << printed;
+                EXPECT_NE (printed.find (c.function), std::string::npos) << printed;
+                EXPECT_EQ (std::count (printed.begin(), printed.end(), '\n'), 1) << printed;
+            }
+
+            EXPECT_NE (plugin.saveState().find ("\"tone\""), std::string::npos);
+
+            if (! c.activeFirst)
+                plugin.activate();
+
+            EXPECT_EQ (plugin.processStatus(), CLAP_PROCESS_CONTINUE);
+            EXPECT_EQ (plugin.logged().size(), logged.size());
+        }
+    }
 }
 
 int main (int argc, char** argv)

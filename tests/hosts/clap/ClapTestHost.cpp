@@ -143,8 +143,8 @@ Plugin& Plugin::from (const clap_host_t* h)
     return *static_cast<Plugin*> (h->host_data);
 }
 
-Plugin::Plugin (const char* id, bool offerFdSupport)
-    : offersFdSupport (offerFdSupport)
+Plugin::Plugin (const char* id, Offers offersToMake)
+    : offers (offersToMake)
 {
     timerSupport.register_timer = [] (const clap_host_t* h, uint32_t periodMs, clap_id* timerId)
     {
@@ -174,6 +174,16 @@ Plugin::Plugin (const char* id, bool offerFdSupport)
     hostGui.request_hide = [] (const clap_host_t*) { return false; };
     hostGui.closed = [] (const clap_host_t*, bool) {};
 
+    threadCheck.is_main_thread = [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).mainThread; };
+    threadCheck.is_audio_thread = [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).mainThread; };
+
+    log.log = [] (const clap_host_t* h, clap_log_severity severity, const char* message)
+    {
+        auto& self = from (h);
+        const std::lock_guard<std::mutex> lock (self.logLock);
+        self.logEntries.push_back ({ severity, message });
+    };
+
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
     host.name = "Brelvon test host";
@@ -184,8 +194,10 @@ Plugin::Plugin (const char* id, bool offerFdSupport)
     {
         auto& self = from (h);
         if (std::strcmp (extensionId, CLAP_EXT_TIMER_SUPPORT) == 0)    return &self.timerSupport;
-        if (std::strcmp (extensionId, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return self.offersFdSupport ? &self.fdSupport : nullptr;
+        if (std::strcmp (extensionId, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return self.offers.fdSupport ? &self.fdSupport : nullptr;
         if (std::strcmp (extensionId, CLAP_EXT_GUI) == 0)              return &self.hostGui;
+        if (std::strcmp (extensionId, CLAP_EXT_THREAD_CHECK) == 0)     return self.offers.threadCheck ? &self.threadCheck : nullptr;
+        if (std::strcmp (extensionId, CLAP_EXT_LOG) == 0)              return self.offers.log ? &self.log : nullptr;
         return nullptr;
     };
     host.request_restart = [] (const clap_host_t*) {};
@@ -239,6 +251,21 @@ std::vector<OutputEvent> Plugin::process (const EventList& events, uint32_t numF
     std::vector<OutputEvent> pushed;
     pushed.reserve (64);
 
+    if (run (events, numFrames, pushed) == CLAP_PROCESS_ERROR)
+        throw std::runtime_error ("process failed");
+
+    return pushed;
+}
+
+clap_process_status Plugin::processStatus (uint32_t numFrames)
+{
+    std::vector<OutputEvent> pushed;
+    pushed.reserve (64);
+    return run ({}, numFrames, pushed);
+}
+
+clap_process_status Plugin::run (const EventList& events, uint32_t numFrames, std::vector<OutputEvent>& pushed)
+{
     clap_output_events_t out { &pushed, [] (const clap_output_events_t* list, const clap_event_header_t* header)
     {
        #ifndef _WIN32
@@ -286,12 +313,14 @@ std::vector<OutputEvent> Plugin::process (const EventList& events, uint32_t numF
     const auto status = plugin->process (plugin, &p);
     heapCalls = allocations::stopCounting();
    #endif
-
-    if (status == CLAP_PROCESS_ERROR)
-        throw std::runtime_error ("process failed");
-
     lastFrames = numFrames;
-    return pushed;
+    return status;
+}
+
+std::vector<LogEntry> Plugin::logged() const
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    return logEntries;
 }
 
 bool Plugin::lastOutputWasSilent() const

@@ -6,13 +6,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A small CLAP host of our own: loads a module once per program, creates
-// plug-ins from it and drives them from the calling thread, which is both
-// the main and the audio thread. Its reactor (timers, file descriptors and
-// request_callback) runs only inside pump().
+// plug-ins from it and drives them from the thread that creates them, which
+// is both the main and the audio thread (as its thread-check extension says).
+// Its reactor (timers, file descriptors and request_callback) runs only
+// inside pump().
 namespace clap_test
 {
 constexpr const char* pluginId = "studio.brelvon.plugin";
@@ -68,6 +71,21 @@ private:
                                [] (const clap_input_events_t* l, uint32_t i) { return &static_cast<const EventList*> (l->ctx)->events.at (i).header; } };
 };
 
+// A message the plug-in logged through the host.
+struct LogEntry
+{
+    clap_log_severity severity;
+    std::string message;
+};
+
+// The extensions the host offers besides its timers and the gui ones.
+struct Offers
+{
+    bool fdSupport = true;
+    bool threadCheck = true;
+    bool log = true;
+};
+
 class Plugin
 {
 public:
@@ -75,8 +93,8 @@ public:
     static constexpr uint32_t maxFrames = 512;
 
     // Creates and initialises a plug-in with this identifier; throws when
-    // that fails. Without fd support the host offers its timers only.
-    explicit Plugin (const char* id, bool offerFdSupport = true);
+    // that fails.
+    explicit Plugin (const char* id, Offers offers = {});
     ~Plugin();
 
     const clap_plugin_t& get() const { return *plugin; }
@@ -89,13 +107,15 @@ public:
 
     void activate();
 
-    // One process call of numFrames; fills the outputs with non-zero samples first.
+    // One process call of numFrames; fills the outputs with non-zero samples
+    // first. Throws when the plug-in answers with an error.
     std::vector<OutputEvent> process (const EventList& events = {}, uint32_t numFrames = 256);
+    // The same call, from any thread, for its status alone.
+    clap_process_status processStatus (uint32_t numFrames = 256);
    #ifndef _WIN32
     // The heap calls the plug-in made during the last process call.
     size_t lastProcessHeapCalls() const { return heapCalls; }
    #endif
-
     bool lastOutputWasSilent() const;
 
     std::string saveState() const;
@@ -112,17 +132,26 @@ public:
 
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
+    // What the plug-in has logged so far, from any thread.
+    std::vector<LogEntry> logged() const;
+
 private:
     struct Timer { uint32_t periodMs; int64_t dueMs; };
 
     static Plugin& from (const clap_host_t* host);
+    clap_process_status run (const EventList& events, uint32_t numFrames, std::vector<OutputEvent>& pushed);
 
     clap_host_t host {};
     clap_host_timer_support_t timerSupport {};
     clap_host_posix_fd_support_t fdSupport {};
     clap_host_gui_t hostGui {};
+    clap_host_thread_check_t threadCheck {};
+    clap_host_log_t log {};
     const clap_plugin_t* plugin = nullptr;
-    bool offersFdSupport;
+    const Offers offers;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    mutable std::mutex logLock;
+    std::vector<LogEntry> logEntries;
     bool active = false;
     bool callbackRequested = false;
     std::map<clap_id, Timer> timers;

@@ -1,6 +1,6 @@
 // What an LV2 host sees of the built Brelvon.lv2, through lilv: its ports,
-// the MIDI that passes a run, the state a host keeps in its project and the
-// presets the bundle lists.
+// the MIDI that passes a run, the state a host keeps in its project, and no
+// presets.
 
 #include "Lv2TestHost.h"
 
@@ -133,18 +133,16 @@ TEST (Lv2Plugin, ALilvStateSnapshotRestoresTheToneInANewInstance)
     EXPECT_EQ (second.run().size(), 3u) << "the restored tone goes out on the next block";
 }
 
-TEST (Lv2Plugin, EachPresetSelectsItsProgram)
+// LV2 hosts show a plug-in's programs as its presets; Brelvon's would only be
+// numbered program changes, so the bundle lists none.
+TEST (Lv2Plugin, ListsNoPresets)
 {
-    const std::vector<std::pair<int, uint8_t>> presets { { 1, 0 }, { 3, 2 }, { 128, 127 } };
+    auto* presetClass = World::uri ("http://lv2plug.in/ns/ext/presets#Preset");
+    auto* presets = lilv_plugin_get_related (World::plugin(), presetClass);
+    lilv_node_free (presetClass);
 
-    for (const auto& [number, program] : presets)
-    {
-        SCOPED_TRACE (number);
-        Instance plugin;
-        plugin.run();
-        plugin.applyPreset (std::string (lv2_test::pluginUri) + ":preset" + std::to_string (number));
-        EXPECT_EQ (plugin.run(), (std::vector<MidiEvent> { { 0, { 0xc0, program } } }));
-    }
+    EXPECT_EQ (lilv_nodes_size (presets), 0u);
+    lilv_nodes_free (presets);
 }
 
 // Hosts vary the block length (they split cycles at loop points and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # lv2info-lists.sh BUNDLE: what Debian's lilv-utils show of the bundle, as a
 # user listing plug-ins sees it: lv2ls finds the plug-in once, and lv2info
-# gives its identity, its UI, the features it needs, its ports and its presets.
+# gives its identity, its UI, the features it needs, its ports, and no
+# presets (a menu of 128 numbered programs would be all they could offer).
 set -euo pipefail
 bundle=$(cd "$1" && pwd)
 uri=https://brelvon.studio/plugins/brelvon
@@ -68,7 +69,6 @@ check "out is an atom output" "AtomPort OutputPort " "$(port_types out)"
 check "no audio input" "0" "$(grep -c 'AudioPort.*InputPort\|InputPort.*AudioPort' <<<"$ports" || true)"
 
 presets=$(awk '/^\tPresets:/ { on = 1; next } on && /^\t +[^ ]/ { sub(/^[ \t]+/, ""); print; next } { on = 0 }' <<<"$info")
-check "128 presets" "128" "$(grep -c . <<<"$presets")"
-check "presets named Program 1 to Program 128" "$(seq -f 'Program %g' 1 128 | sort)" "$(sort <<<"$presets")"
+check "no presets" "" "$presets"
 
-[ $failures -eq 0 ] || { echo "--- lv2info $uri"; echo "$info" | grep -v 'Program [0-9]'; exit 1; }
+[ $failures -eq 0 ] || { echo "--- lv2info $uri"; echo "$info"; exit 1; }

@@ -14,6 +14,7 @@
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FakeMidiOutputSystem.h"
+#include "tests/support/NoMidiPorts.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -144,7 +145,8 @@ private:
         checks.equal (json ((*loaded)["members"]),
                       json (R"(["isPlugin","version","host","selectTone","rememberTone","midiOutputs","setDirectOutput",)"
                             R"("setEcho","sendMidi","playGroove","stopGroove","saveState","loadState","info",)"
-                            R"("openExternal","retryOnline","sendPanic","onNote","onMidi","onTransport","onUpdate","onPort"])"),
+                            R"("openExternal","retryOnline","sendPanic","midiInputs","setMidiInput","keyboardModels","readKeyboardModel",)"
+                            R"("onNote","onMidi","onTransport","onUpdate","onPort"])"),
                       "BrelvonHost has its members in order");
         checks.equal (json ((*loaded)["handles"][0][0]), "\"bvNote\"", "a subscription returns the backend's handle");
 
@@ -158,6 +160,8 @@ private:
         checkPorts();
         checkPanic();
         checkPortComingAndGoing();
+        checkMixer();
+        checkKeyboardModels();
         checkGroove();
         checkExternal();
         checkIncomingMidi();
@@ -227,8 +231,9 @@ private:
     {
         const auto results = call ("info");
         checks.equal (results ? json (*results) : "none",
-                      json (R"([{"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120,"playing":false,"update":null}])"),
-                      "info answers version, host, format, tempo, playing state and no update");
+                      json (R"([{"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120,"playing":false,"update":null,)"
+                            R"("grooveClock":"host"}])"),
+                      "info answers version, host, format, tempo, playing state, no update and that grooves follow the host");
     }
 
     void checkPorts()
@@ -316,6 +321,73 @@ private:
                       "the returned port gets the tone first");
 
         onMessageThread ([this] { processor->selectDirectOutput (""); });
+    }
+
+    // The part's mixer from the page: sent with the tone, moved live, and
+    // back with the values last remembered after a reconnect and a reload.
+    void checkMixer()
+    {
+        onMessageThread ([this] { processor->selectDirectOutput ("Digital Piano MIDI 1"); });
+        const auto selected = call ("mixer");
+        checks.equal (selected ? json (*selected) : "none", "[true]", "selectTone with a mixer answers true");
+        checks.equal (describe (audio->runBlocks (1)[0]), "c104@0 | b10764@0 | b10b7f@0 | b10a40@0 | b15b28@0 | b15d00@0",
+                      "the mixer's controllers follow the Program Change on the tone's channel");
+
+        const auto moved = call ("mixerMove");
+        checks.equal (moved ? json (*moved) : "none", "[true,true]", "a live move answers true");
+        checks.equal (describe (audio->runBlocks (1)[0]), "b1075a@0", "a live move sends its controller alone");
+
+        evaluate ("window.e2e.expectEvents(2); 0");
+        onMessageThread ([this] { ports.unplug ("Digital Piano MIDI 1"); ports.plugIn ("Digital Piano MIDI 1"); });
+        report ("events");
+        audio->runBlocks (1);
+        checks.equal (lastSendOnPort(), "Digital Piano MIDI 1: c104@0 | b1075a@0 | b10b7f@0 | b10a40@0 | b15b28@0 | b15d00@0",
+                      "the returned port gets the tone with the mixer as last moved");
+
+        juce::MemoryBlock state;
+        BrelvonProcessor reloaded { std::make_unique<NoMidiPorts>() };
+        onMessageThread ([&] { processor->getStateInformation (state); });
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        juce::AudioBuffer<float> audioBuffer (2, 256);
+        juce::MidiBuffer midi;
+        reloaded.processBlock (audioBuffer, midi);
+        checks.equal (describe (midi), "c104@0 | b1075a@0 | b10b7f@0 | b10a40@0 | b15b28@0 | b15d00@0",
+                      "a project reloaded sends the tone with the mixer as last moved");
+
+        onMessageThread ([this] { processor->selectDirectOutput (""); });
+    }
+
+    // "Your keyboard" from a page: the user's MIDNAM file listed under its
+    // maker and read by its id, a path refused; and no inputs of its own in a plug-in.
+    void checkKeyboardModels()
+    {
+        const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MIDINameDocument>\n<MasterDeviceNames>\n")
+                          + "<Manufacturer>Brelvon Test</Manufacturer>\n<Model>Stage 88</Model>\n</MasterDeviceNames>\n</MIDINameDocument>\n";
+        getDataFolder().getChildFile ("midnam").createDirectory();
+        getDataFolder().getChildFile ("midnam/Brelvon_Test_Stage_88.midnam").replaceWithText (text, false, false, "\n");
+
+        evaluate ("window.e2e.models('Brelvon Test'); 0");
+        const auto results = report ("models");
+
+        if (! results)
+            return;
+
+        const auto& answers = *results;
+        const auto id = answers[0]["maker"]["files"][0]["id"].toString();
+        checks.equal (json (answers[0]),
+                      json ((R"({"maker":{"name":"Brelvon Test","files":[{"id":")" + id
+                             + R"(","models":["Stage 88"],"file":"Brelvon_Test_Stage_88.midnam","extends":false}]},)"
+                               R"("userFolder":"~/.config/Brelvon/midnam"})").toRawUTF8()),
+                      "keyboardModels lists the user's file under its maker, with an id of 16 characters");
+        checks.equal (json (answers[1]["ok"]) + " " + answers[1]["id"].toString() + " " + json (answers[1]["text"]),
+                      "true " + id + " " + json (juce::var (text)), "readKeyboardModel gives the file's text by its id");
+        checks.equal (json (answers[2]),
+                      json (R"({"ok":false,"id":"/etc/hostname","error":"no keyboard model has this id"})"),
+                      "a path is refused");
+        checks.equal (json (answers[3]) + " " + json (answers[4]),
+                      json (R"({"available":false,"choice":"","open":"","inputs":[]})") + " "
+                      + json (R"({"ok":false,"choice":"","open":"","error":"the host routes the plug-in's MIDI input"})"),
+                      "a plug-in has no MIDI inputs of its own");
     }
 
     void checkGroove()
@@ -440,7 +512,7 @@ private:
 
     void checkUpdateBanner()
     {
-        const auto* document = R"({"latest":"0.4.0","url":"https://brelvon.studio/download","mac":"/dl/mac","windows":"/dl/win","notes":"Faster"})";
+        const auto* document = R"({"latest":"0.4.0","url":"https://brelvon.studio/download","mac":"/dl/mac","linux":"/dl/linux","windows":"/dl/win","notes":"Faster"})";
 
         evaluate ("window.e2e.expectEvents(2); 0");
         announce (document);
@@ -455,23 +527,23 @@ private:
                       json (R"x({"banner":{"count":1,"tag":"BUTTON","text":"✨ Brelvon 0.4.0 is ready · click to update",)x"
                             R"x("style":"position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;)x"
                             R"x(border:1px solid #b9a77f;background:#f6edd8;color:#3a2f1e;font:600 13px system-ui;box-shadow:0 2px 0 #b9a77f;cursor:pointer",)x"
-                            R"x("inBody":true},"clicked":[{"name":"bvOpenExternal","params":["https://brelvon.studio/dl/win"]}]})x"),
-                      "two announcements show one banner, and a click off a Mac opens the service root and the windows path");
+                            R"x("inBody":true},"clicked":[{"name":"bvOpenExternal","params":["https://brelvon.studio/dl/linux"]}]})x"),
+                      "two announcements show one banner, and a click on Linux opens the service root and the linux path");
 
         const auto removed = call ("removeBanner");
         checks.equal (removed ? json (*removed) : "none", "[0]", "the page can remove the banner");
         evaluate ("window.e2e.expectEvents(1); 0");
-        announce (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","notes":""})");
+        announce (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","windows":"/dl/win","notes":""})");
         report ("events");
         const auto again = call ("banner");
         checks.equal (again ? (*again)["banner"]["text"].toString() + " " + json ((*again)["clicked"]) : "none",
                       juce::String::fromUTF8 ("✨ Brelvon 0.4.1 is ready · click to update ")
                           + json (R"([{"name":"bvOpenExternal","params":["https://brelvon.studio/download"]}])"),
-                      "the next announcement shows the banner again, and without a windows path a click opens the url");
+                      "the next announcement shows the banner again, and without a linux path a click opens the url");
 
         const auto info = call ("info");
         checks.equal (info ? json ((*info)[0]["update"]) : "none",
-                      json (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","notes":""})"),
+                      json (R"({"latest":"0.4.1","url":"https://brelvon.studio/download","windows":"/dl/win","notes":""})"),
                       "info answers the last announced version document");
     }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # standalone-screenshot.sh STANDALONE SCREENSHOT.png
 # Starts the standalone program with "BRELVON_URL" at a local page, waits until
-# the page reports that it runs inside the standalone, keeps a screenshot of
+# the page reports that it runs inside the standalone (where grooves run on
+# their own clock and the program has MIDI inputs of its own), keeps a screenshot of
 # the screen and checks that no web-view child process is left behind.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,12 +27,12 @@ program=$!
 
 status=1
 for _ in $(seq 600); do
-  if grep -q 'GET /seen?format=Standalone&version=0.3.9' "$log"; then status=0; break; fi
+  if grep -q 'GET /seen?format=Standalone&version=0.3.9&grooveClock=own&inputs=true ' "$log"; then status=0; break; fi
   kill -0 "$program" 2>/dev/null || break
   sleep 0.1
 done
 if [ $status = 0 ]; then
-  echo "ok   the standalone shows the page from BRELVON_URL and reports format Standalone"
+  echo "ok   the standalone shows the page from BRELVON_URL and reports format Standalone, its own groove clock and inputs"
   sleep 1
   mkdir -p "$(dirname "$screenshot")"
   import -window root "$screenshot"

@@ -1,6 +1,10 @@
 // Finds BrelvonHost (injected by the plug-in before any page script,
 // announced by "brelvon-host-ready"), starts the studio with a link to it,
 // restores the page's saved state and routes the plug-in's events.
+import { showAbout, showTempo } from "./header.js";
+import { showOffline, showUpdate } from "./notices.js";
+import { startStudio } from "../panels/studio.js";
+
 let connected = false;
 
 function showOutside() {
@@ -20,9 +24,9 @@ function connect() {
   document.getElementById("bv-tiles").hidden = false;
   document.getElementById("bv-main").hidden = false;
   document.getElementById("bv-led").classList.add("on");
-  BV.header.about(host.version, host.host, "");
+  showAbout(host.version, host.host, "");
 
-  const studio = BV.studio.start({
+  const studio = startStudio({
     selectTone: (tone) => host.selectTone(tone),
     midiOutputs: () => host.midiOutputs(),
     setDirectOutput: (name) => host.setDirectOutput(name),
@@ -42,9 +46,9 @@ function connect() {
   host.onMidi(studio.midi);
   host.onTransport((t) => {
     studio.transport(t);
-    BV.header.tempo(Number(t.bpm) || 0, !!t.playing);
+    showTempo(Number(t.bpm) || 0, !!t.playing);
   });
-  host.onUpdate((u) => BV.notices.showUpdate(host, u));
+  host.onUpdate((u) => showUpdate(host, u));
   host.onPort(studio.port);
 
   host.loadState().then((stored) => {
@@ -52,15 +56,15 @@ function connect() {
     return host.info();
   }).then((info) => {
     info = info || {};
-    BV.header.about(info.version || host.version, info.host || host.host, String(info.format || ""));
+    showAbout(info.version || host.version, info.host || host.host, String(info.format || ""));
     studio.info(info);
     if (typeof info.bpm === "number")
-      BV.header.tempo(info.bpm, !!info.playing);
-    BV.notices.showUpdate(host, info.update);
+      showTempo(info.bpm, !!info.playing);
+    showUpdate(host, info.update);
   });
 }
 
-BV.notices.showOffline();
+showOffline();
 if (window.BrelvonHost) {
   connect();
 } else {

@@ -24,10 +24,10 @@ const paths = {
   copy: "M8 8h12v12H8zM4 16V4h12",
   save: "M5 4h11l3 3v13H5zM8 4v5h7M8 20v-6h8v6",
   recall: "M4 12a8 8 0 1 0 2.3-5.7L4 8.6M4 4v4.6h4.6"
-};
+}
 
 // icon("star", true) gives a filled star; every other icon is a line drawing.
-BV.icon = function (name, filled) {
+export function icon(name, filled) {
   const svg = document.createElementNS(svgNs, "svg");
   svg.setAttribute("viewBox", "0 0 24 24");
   svg.setAttribute("aria-hidden", "true");
@@ -41,4 +41,4 @@ BV.icon = function (name, filled) {
   path.setAttribute("stroke-linejoin", "round");
   svg.appendChild(path);
   return svg;
-};
+}

@@ -10,7 +10,7 @@ function disarm(button, label, name) {
 }
 
 // -> true when this press confirms.
-BV.confirmed = function (button) {
+export function confirmed(button) {
   if (button.dataset.armed === "yes") {
     disarm(button, button.dataset.label, button.dataset.name);
     return true;
@@ -22,4 +22,4 @@ BV.confirmed = function (button) {
   button.setAttribute("aria-label", "Press again: " + name);
   setTimeout(() => { if (button.dataset.armed === "yes") disarm(button, label, name); }, wait);
   return false;
-};
+}

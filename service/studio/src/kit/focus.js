@@ -3,7 +3,7 @@
 // Re-renders part of the page and gives the focus back to the element that
 // had it, found again by its data-focus key; when that element is gone (a
 // removed row), to the fallback (an element, or a function giving one).
-BV.keepFocus = function (container, render, fallback) {
+export function keepFocus(container, render, fallback) {
   const active = document.activeElement;
   const key = active && active !== document.body && container.contains(active) ? active.getAttribute("data-focus") : null;
   const hadFocus = !!active && active !== document.body && container.contains(active);
@@ -14,4 +14,4 @@ BV.keepFocus = function (container, render, fallback) {
   const target = again || (typeof fallback === "function" ? fallback() : fallback);
   if (target)
     target.focus();
-};
+}

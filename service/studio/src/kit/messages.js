@@ -3,13 +3,15 @@
 //   "warn"  it went to the host's MIDI output only, or only part of it worked
 //   "bad"   nothing was done, and the text says why
 //   ""      plain information
-BV.say = function (node, text, kind) {
+import { h } from "./dom.js";
+
+export function say(node, text, kind) {
   node.textContent = text;
   node.className = node.className.replace(/\s*\b(good|warn|bad)\b/g, "") + (kind ? " " + kind : "");
   node.hidden = !text;
-};
+}
 
 // A message line: role=status so screen readers hear each new message.
-BV.messageLine = function (id) {
-  return BV.h("p.msg", { id, role: "status", hidden: true });
-};
+export function messageLine(id) {
+  return h("p.msg", { id, role: "status", hidden: true });
+}

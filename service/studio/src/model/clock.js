@@ -3,7 +3,7 @@
 // plays, not where it stands, so the count starts when the playing starts:
 // when the host starts (taken to be on a bar line), or when a groove starts
 // running free (the groove player's own clock starts at its beat 0 then).
-class BeatClock {
+export class BeatClock {
   constructor(now) {
     this.now = now || (() => performance.now());
     this.running = false;
@@ -45,5 +45,3 @@ class BeatClock {
     return (next - beats) / this.bpm * 60000;
   }
 }
-
-BV.BeatClock = BeatClock;

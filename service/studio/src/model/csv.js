@@ -4,6 +4,8 @@
 // or "pc" (0-127, as sent), and optionally "family" (or "group"). Without
 // such a line the columns are name, msb, lsb, pc. An empty msb or lsb sends
 // no bank select.
+import { inMidiRange } from "./tones.js";
+
 function splitLine(line) {
   const cells = [];
   let cell = "";
@@ -43,7 +45,7 @@ function number(cell, emptyMeans) {
 }
 
 // -> {tones: [[name, msb, lsb, pc, family, 0]], skipped: [{where, why}]}
-function parse(text) {
+export function parse(text) {
   const tones = [];
   const skipped = [];
   let columns = { name: 0, msb: 1, lsb: 2, pc: 3 };
@@ -72,11 +74,11 @@ function parse(text) {
     let why = null;
     if (!name)
       why = "it has no name";
-    else if (!(msb === -1 || BV.tones.inMidiRange(msb)))
+    else if (!(msb === -1 || inMidiRange(msb)))
       why = "its bank MSB \u201c" + cells[columns.msb] + "\u201d is not 0\u2013127";
-    else if (!(lsb === -1 || BV.tones.inMidiRange(lsb)))
+    else if (!(lsb === -1 || inMidiRange(lsb)))
       why = "its bank LSB \u201c" + cells[columns.lsb] + "\u201d is not 0\u2013127";
-    else if (!BV.tones.inMidiRange(pc))
+    else if (!inMidiRange(pc))
       why = oneBased ? "its program \u201c" + (cells[columns.program] || "") + "\u201d is not 1\u2013128"
                      : "its program change \u201c" + (cells[columns.pc] || "") + "\u201d is not 0\u2013127";
     if (why)
@@ -88,7 +90,7 @@ function parse(text) {
 }
 
 // A template to fill in, numbered as the musician has chosen to read programs.
-function template(numbering) {
+export function template(numbering) {
   const oneBased = numbering !== 0;
   return ["name,msb,lsb," + (oneBased ? "program" : "pc") + ",family",
           "Stage Piano,0,68," + (oneBased ? 1 : 0) + ",Pianos",
@@ -102,12 +104,10 @@ function escape(cell) {
 }
 
 // The list written back in the template's form.
-function write(tones, numbering) {
+export function write(tones, numbering) {
   const oneBased = numbering !== 0;
   const lines = ["name,msb,lsb," + (oneBased ? "program" : "pc") + ",family"];
   for (const t of tones)
     lines.push([escape(t.name), t.msb < 0 ? "" : t.msb, t.lsb < 0 ? "" : t.lsb, t.pc + (oneBased ? 1 : 0), escape(t.family || "")].join(","));
   return lines.join("\r\n") + "\r\n";
 }
-
-BV.csv = { parse, template, write };

@@ -2,6 +2,8 @@
 // {id, name, source, kind ("midnam" or "csv"), manufacturer, model, tones}.
 // A list is known again by the file it came from, so importing that file
 // again replaces the list (keeping its name, identifier and favourites).
+import { inMidiRange } from "./tones.js";
+
 function rowKey(row) {
   return row.slice(0, 4).concat(row[5] || 0).join("\u0000");
 }
@@ -15,7 +17,7 @@ function newId(lists) {
 
 // imported: {name, source, kind, manufacturer, model, tones, repeats}
 // -> {list, replaced, added, already, gone}
-function importInto(lists, imported) {
+export function importInto(lists, imported) {
   const source = String(imported.source || imported.name).toLowerCase();
   const existing = lists.find((l) => l.source === source);
   const before = new Set(existing ? existing.tones.map(rowKey) : []);
@@ -31,14 +33,12 @@ function importInto(lists, imported) {
 }
 
 // A list read back from saved state; null when it is not one.
-function clean(raw) {
+export function clean(raw) {
   if (!raw || typeof raw !== "object" || typeof raw.id !== "string" || !Array.isArray(raw.tones))
     return null;
   const tones = raw.tones.filter((r) => Array.isArray(r) && typeof r[0] === "string"
-    && [r[1], r[2]].every((n) => n === -1 || BV.tones.inMidiRange(n)) && BV.tones.inMidiRange(r[3]))
+    && [r[1], r[2]].every((n) => n === -1 || inMidiRange(n)) && inMidiRange(r[3]))
     .map((r) => [r[0], r[1], r[2], r[3], typeof r[4] === "string" ? r[4] : "", Number.isInteger(r[5]) && r[5] >= 1 && r[5] <= 16 ? r[5] : 0]);
   return { id: raw.id, name: String(raw.name || "My tones"), source: String(raw.source || raw.id), kind: raw.kind === "midnam" ? "midnam" : "csv",
            manufacturer: String(raw.manufacturer || ""), model: String(raw.model || ""), tones };
 }
-
-BV.lists = { importInto, clean };

@@ -6,9 +6,13 @@
 // ProgramChange attribute or in its own PatchMIDICommands, which may also
 // carry a bank select of its own.
 //
-// read(text) -> {ok: true, manufacturer, model, name, tones: [[name, msb,
+// read(parsed) -> {ok: true, manufacturer, model, name, tones: [[name, msb,
 // lsb, pc, family, ch]], repeats, skipped: [{where, why}]}, or {ok: false,
-// reason} for a file the studio cannot use at all.
+// reason} for a file the studio cannot use at all. parsed is the XML as
+// kit/xml.js reads it: {root} (any element with the DOM's localName,
+// children, getAttribute, hasAttribute, textContent and
+// getElementsByTagName), or {root: null, line} when it is not well-formed.
+import { count } from "../kit/counts.js";
 
 function kids(element, name) {
   const found = [];
@@ -75,131 +79,143 @@ function channelsOf(set, assignments) {
   return available;
 }
 
-function read(source) {
-  const doc = new DOMParser().parseFromString(String(source), "application/xml");
-  const error = doc.getElementsByTagName("parsererror")[0];
-  if (error) {
-    const line = /line\s+(\d+)/i.exec(error.textContent);
-    return { ok: false, reason: "it is not well-formed XML" + (line ? " (the fault is on line " + line[1] + ")" : "") };
-  }
-  const root = doc.documentElement;
-  if (!root || root.localName !== "MIDINameDocument")
-    return { ok: false, reason: "it is not a MIDNAM file (its first element is " + quoted(root ? root.localName : "") + ", not MIDINameDocument)" };
+// Why a document names no device of its own, or null when it does.
+function notADevice(root) {
+  if (root.localName !== "MIDINameDocument")
+    return "it is not a MIDNAM file (its first element is " + quoted(root.localName) + ", not MIDINameDocument)";
+  if (kids(root, "MasterDeviceNames").length)
+    return null;
+  const extending = kids(root, "ExtendingDeviceNames");
+  if (!extending.length)
+    return "it describes no device (it has no MasterDeviceNames)";
+  const models = extending.flatMap((e) => kids(e, "Model").map(text)).filter(Boolean);
+  const maker = text(kid(extending[0], "Manufacturer"));
+  return "it only adds patch lists to another device's file (" + (maker ? maker + " " : "")
+    + models.slice(0, 3).join(", ") + (models.length > 3 ? " \u2026" : "") + ") and gives no bank numbers of its own";
+}
 
-  const masters = kids(root, "MasterDeviceNames");
-  if (!masters.length) {
-    const extending = kids(root, "ExtendingDeviceNames");
-    if (extending.length) {
-      const models = extending.flatMap((e) => kids(e, "Model").map(text)).filter(Boolean);
-      const maker = text(kid(extending[0], "Manufacturer"));
-      return { ok: false, reason: "it only adds patch lists to another device's file (" + (maker ? maker + " " : "")
-        + models.slice(0, 3).join(", ") + (models.length > 3 ? " \u2026" : "") + ") and gives no bank numbers of its own" };
-    }
-    return { ok: false, reason: "it describes no device (it has no MasterDeviceNames)" };
-  }
-
+// The patch lists a bank may use by name: the first of each name.
+function namedLists(root) {
   const named = {};
   for (const list of root.getElementsByTagName("PatchNameList")) {
     const name = list.getAttribute("Name");
     if (name && !named[name])
       named[name] = list;
   }
+  return named;
+}
 
-  const rows = [];
-  const skipped = [];
-  const seen = new Set();
-  let repeats = 0;
-  let patchCount = 0;
-
-  const master = masters[0];
-  const manufacturer = text(kid(master, "Manufacturer"));
-  const model = kids(master, "Model").map(text).filter(Boolean)[0] || "";
-
+// The channels the first device mode assigns to each set: {set name: Set}.
+function assignmentsOf(master) {
   const assignments = {};
-  for (const mode of kids(master, "CustomDeviceMode").slice(0, 1)) {
-    const block = kid(mode, "ChannelNameSetAssignments");
-    for (const assign of block ? kids(block, "ChannelNameSetAssign") : []) {
-      const set = assign.getAttribute("NameSet") || "";
-      const channel = integer(assign.getAttribute("Channel"));
-      if (channel >= 1 && channel <= 16)
-        (assignments[set] = assignments[set] || new Set()).add(channel);
-    }
+  const mode = kid(master, "CustomDeviceMode");
+  const block = mode ? kid(mode, "ChannelNameSetAssignments") : null;
+  for (const assign of block ? kids(block, "ChannelNameSetAssign") : []) {
+    const set = assign.getAttribute("NameSet") || "";
+    const channel = integer(assign.getAttribute("Channel"));
+    if (channel >= 1 && channel <= 16)
+      (assignments[set] = assignments[set] || new Set()).add(channel);
   }
+  return assignments;
+}
 
+// Why a bank's own bank select cannot be used, or null.
+function bankRefusal(select) {
+  if (select.bad)
+    return select.bad;
+  if (select.sysex && select.msb === undefined && select.lsb === undefined)
+    return "it is selected by System Exclusive, which the studio does not send";
+  return null;
+}
+
+// A bank's patches: its own lists and those it uses by name.
+function patchesOf(bank, where, found) {
+  const patches = kids(bank, "PatchNameList").flatMap((list) => kids(list, "Patch"));
+  for (const uses of kids(bank, "UsesPatchNameList")) {
+    const name = uses.getAttribute("Name") || "";
+    if (found.named[name])
+      patches.push(...kids(found.named[name], "Patch"));
+    else
+      found.skipped.push({ where, why: "it uses the patch list " + quoted(name) + ", which is not in this file" });
+  }
+  return patches;
+}
+
+// A patch's program, as written in its attribute or its own commands.
+function programOf(patch) {
+  const commands = kid(patch, "PatchMIDICommands");
+  const command = commands ? kid(commands, "ProgramChange") : null;
+  return patch.hasAttribute("ProgramChange") ? patch.getAttribute("ProgramChange") : command ? command.getAttribute("Number") : null;
+}
+
+// One patch of a bank into found's rows, or its reason into found.skipped.
+function readPatch(patch, bank, found) {
+  ++found.patchCount;
+  const name = (patch.getAttribute("Name") || "").trim();
+  const own = bankSelect(kid(patch, "PatchMIDICommands"));
+  const programText = programOf(patch);
+  const pc = integer(programText);
+  const why = !name ? "it has no name" : programText === null ? "it has no program change"
+    : pc === null || pc > 127 ? "its program change " + quoted(programText) + " is not 0\u2013127" : own.bad;
+  if (why) {
+    found.skipped.push({ where: "patch " + quoted(name || patch.getAttribute("Number") || "?") + " in bank " + quoted(bank.name), why });
+    return;
+  }
+  const msb = own.msb !== undefined ? own.msb : bank.select.msb !== undefined ? bank.select.msb : -1;
+  const lsb = own.lsb !== undefined ? own.lsb : bank.select.lsb !== undefined ? bank.select.lsb : -1;
+  const key = [name, msb, lsb, pc, bank.fixed].join("\u0000");
+  if (found.seen.has(key)) {
+    ++found.repeats;
+    return;
+  }
+  found.seen.add(key);
+  found.rows.push([name, msb, lsb, pc, bank.name, bank.fixed]);
+}
+
+// One bank of a set: fixed is the channel its tones keep (0: the keyboard's).
+function readBank(element, index, fixed, found) {
+  const name = (element.getAttribute("Name") || "").trim() || "Bank " + (index + 1);
+  const select = bankSelect(kid(element, "MIDICommands"));
+  const refused = bankRefusal(select);
+  if (refused) {
+    found.skipped.push({ where: "bank " + quoted(name), why: refused });
+    return;
+  }
+  for (const patch of patchesOf(element, "bank " + quoted(name), found))
+    readPatch(patch, { name, select, fixed }, found);
+}
+
+// Why a file that gave no tones is refused.
+function nothingFound(found) {
+  const why = found.skipped.slice(0, 2).map((s) => s.where + ": " + s.why).join("; ");
+  if (found.patchCount)
+    return "none of its " + count(found.patchCount, "patch", "patches") + " can be selected: " + why;
+  if (found.skipped.length)
+    return "none of its banks can be selected: " + why;
+  return "it names no patches (only controllers or note names)";
+}
+
+export function read(parsed) {
+  if (!parsed.root)
+    return { ok: false, reason: "it is not well-formed XML" + (parsed.line ? " (the fault is on line " + parsed.line + ")" : "") };
+  const refused = notADevice(parsed.root);
+  if (refused)
+    return { ok: false, reason: refused };
+  const masters = kids(parsed.root, "MasterDeviceNames");
+  const found = { named: namedLists(parsed.root), rows: [], skipped: [], seen: new Set(), repeats: 0, patchCount: 0 };
+  const assignments = assignmentsOf(masters[0]);
   // With one set the tones follow the keyboard channel; with several, a set
   // used on one channel only (drums on 10) keeps it.
   const sets = masters.flatMap((m) => kids(m, "ChannelNameSet"));
   for (const set of sets) {
     const channels = channelsOf(set, assignments);
     const fixed = sets.length > 1 && channels.size === 1 ? [...channels][0] : 0;
-    kids(set, "PatchBank").forEach((bank, bankIndex) => {
-      const bankName = (bank.getAttribute("Name") || "").trim() || "Bank " + (bankIndex + 1);
-      const select = bankSelect(kid(bank, "MIDICommands"));
-      if (select.bad) {
-        skipped.push({ where: "bank " + quoted(bankName), why: select.bad });
-        return;
-      }
-      if (select.sysex && select.msb === undefined && select.lsb === undefined) {
-        skipped.push({ where: "bank " + quoted(bankName), why: "it is selected by System Exclusive, which the studio does not send" });
-        return;
-      }
-      const patches = [];
-      for (const list of kids(bank, "PatchNameList"))
-        patches.push(...kids(list, "Patch"));
-      for (const uses of kids(bank, "UsesPatchNameList")) {
-        const name = uses.getAttribute("Name") || "";
-        if (named[name])
-          patches.push(...kids(named[name], "Patch"));
-        else
-          skipped.push({ where: "bank " + quoted(bankName), why: "it uses the patch list " + quoted(name) + ", which is not in this file" });
-      }
-      for (const patch of patches) {
-        ++patchCount;
-        const name = (patch.getAttribute("Name") || "").trim();
-        const own = bankSelect(kid(patch, "PatchMIDICommands"));
-        const commands = kid(patch, "PatchMIDICommands");
-        const programCommand = commands ? kid(commands, "ProgramChange") : null;
-        const programText = patch.hasAttribute("ProgramChange") ? patch.getAttribute("ProgramChange")
-                          : programCommand ? programCommand.getAttribute("Number") : null;
-        const pc = integer(programText);
-        const where = "patch " + quoted(name || patch.getAttribute("Number") || "?") + " in bank " + quoted(bankName);
-        let why = null;
-        if (!name)
-          why = "it has no name";
-        else if (programText === null)
-          why = "it has no program change";
-        else if (pc === null || pc > 127)
-          why = "its program change " + quoted(programText) + " is not 0\u2013127";
-        else if (own.bad)
-          why = own.bad;
-        if (why) {
-          skipped.push({ where, why });
-          continue;
-        }
-        const msb = own.msb !== undefined ? own.msb : select.msb !== undefined ? select.msb : -1;
-        const lsb = own.lsb !== undefined ? own.lsb : select.lsb !== undefined ? select.lsb : -1;
-        const key = [name, msb, lsb, pc, fixed].join("\u0000");
-        if (seen.has(key)) {
-          ++repeats;
-          continue;
-        }
-        seen.add(key);
-        rows.push([name, msb, lsb, pc, bankName, fixed]);
-      }
-    });
+    kids(set, "PatchBank").forEach((bank, index) => readBank(bank, index, fixed, found));
   }
-
+  if (!found.rows.length)
+    return { ok: false, reason: nothingFound(found) };
+  const manufacturer = text(kid(masters[0], "Manufacturer"));
+  const model = kids(masters[0], "Model").map(text).filter(Boolean)[0] || "";
   const name = [manufacturer, model].filter(Boolean).join(" ") || "MIDNAM tones";
-  if (!rows.length) {
-    const why = skipped.slice(0, 2).map((s) => s.where + ": " + s.why).join("; ");
-    if (patchCount)
-      return { ok: false, reason: "none of its " + BV.count(patchCount, "patch", "patches") + " can be selected: " + why };
-    if (skipped.length)
-      return { ok: false, reason: "none of its banks can be selected: " + why };
-    return { ok: false, reason: "it names no patches (only controllers or note names)" };
-  }
-  return { ok: true, manufacturer, model, name, tones: rows, repeats, skipped };
+  return { ok: true, manufacturer, model, name, tones: found.rows, repeats: found.repeats, skipped: found.skipped };
 }
-
-BV.midnam = BV.midnam || {};
-BV.midnam.read = read;

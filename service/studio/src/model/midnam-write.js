@@ -2,6 +2,8 @@
 // ship (the MMA's 1.0 document type): one ChannelNameSet for the keyboard
 // channel's tones and one per fixed channel (a drum set on 10), each with a
 // PatchBank per run of tones of one family and one bank select.
+import { shown } from "./tones.js";
+
 const doctype = "<!DOCTYPE MIDINameDocument PUBLIC \"-//MIDI Manufacturers Association//DTD MIDINameDocument 1.0//EN\" "
   + "\"http://www.midi.org/dtds/MIDINameDocument10.dtd\">";
 
@@ -23,7 +25,7 @@ function banksOf(tones) {
 
 // tones: the list's tones; about: {manufacturer, model}; numbering: how the
 // Number attribute counts programs (it is only shown, ProgramChange is sent).
-function write(tones, about, numbering) {
+export function write(tones, about, numbering) {
   const groups = new Map([[0, []]]);
   for (const tone of tones) {
     if (!groups.has(tone.ch))
@@ -57,7 +59,7 @@ function write(tones, about, numbering) {
       }
       lines.push("        <PatchNameList>");
       for (const t of bank.tones)
-        lines.push("          <Patch Number=\"" + BV.tones.shown(t.pc, numbering).padStart(3, "0") + "\" Name=\"" + xml(t.name)
+        lines.push("          <Patch Number=\"" + shown(t.pc, numbering).padStart(3, "0") + "\" Name=\"" + xml(t.name)
           + "\" ProgramChange=\"" + t.pc + "\"/>");
       lines.push("        </PatchNameList>", "      </PatchBank>");
     }
@@ -66,6 +68,3 @@ function write(tones, about, numbering) {
   lines.push("  </MasterDeviceNames>", "</MIDINameDocument>", "");
   return lines.join("\n");
 }
-
-BV.midnam = BV.midnam || {};
-BV.midnam.write = write;

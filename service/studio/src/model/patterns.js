@@ -3,35 +3,39 @@
 // cells}]}. A lane's cells hold one character a step: "." rest, "a" accent,
 // "n" normal, "s" soft, "-" holds the note before it one step longer.
 // The presets (data/groove-presets.json) are patterns of the same form.
-const maxSteps = 64;
-// Grid resolutions, as steps a beat with their names.
-const resolutions = [[2, "1/8"], [3, "1/8 triplets"], [4, "1/16"], [6, "1/16 triplets"], [8, "1/32"]];
-const levels = { a: { name: "accent", vel: 120 }, n: { name: "normal", vel: 96 }, s: { name: "soft", vel: 60 } };
-const drumNames = new Map(BV.data["drum-map"].map(([note, name, short]) => [note, { name, short: short || name }]));
+import drumMap from "../data/drum-map.json" with { type: "json" };
+import { noteName } from "../kit/notes.js";
+import { drumChannel, inMidiRange } from "./tones.js";
 
-function laneName(lane) {
+export const maxSteps = 64;
+// Grid resolutions, as steps a beat with their names.
+export const resolutions = [[2, "1/8"], [3, "1/8 triplets"], [4, "1/16"], [6, "1/16 triplets"], [8, "1/32"]];
+export const levels = { a: { name: "accent", vel: 120 }, n: { name: "normal", vel: 96 }, s: { name: "soft", vel: 60 } };
+const drumNames = new Map(drumMap.map(([note, name, short]) => [note, { name, short: short || name }]));
+
+export function laneName(lane) {
   if (lane.kind === "drum")
     return (drumNames.get(lane.note) || { short: "Drum " + lane.note }).short;
-  return BV.noteName(lane.note);
+  return noteName(lane.note);
 }
 
-function drumKit() {
+export function drumKit() {
   return [...drumNames].map(([note, d]) => ({ note, name: d.name }));
 }
 
-function cellWord(c) {
+export function cellWord(c) {
   return c === "-" ? "held" : levels[c] ? levels[c].name : "off";
 }
 
 // The groove player's pattern: {lengthBeats, freeRun, events}. scale
 // stretches the beats, so a pattern plays on the player's clock at another
 // tempo (the player runs free at the host's last tempo).
-function toGroove(pattern, keyboardChannel, freeRun, scale) {
+export function toGroove(pattern, keyboardChannel, freeRun, scale) {
   const stepBeats = 1 / pattern.stepsPerBeat;
   const k = scale || 1;
   const events = [];
   for (const lane of pattern.lanes) {
-    const ch = lane.kind === "drum" ? BV.tones.drumChannel : keyboardChannel;
+    const ch = lane.kind === "drum" ? drumChannel : keyboardChannel;
     for (let i = 0; i < pattern.steps; ++i) {
       const level = levels[lane.cells[i]];
       if (!level)
@@ -46,17 +50,17 @@ function toGroove(pattern, keyboardChannel, freeRun, scale) {
   return { lengthBeats: pattern.steps * stepBeats * k, freeRun: !!freeRun, events };
 }
 
-function blankCells(steps) {
+export function blankCells(steps) {
   return ".".repeat(steps);
 }
 
-function copyOf(pattern, id, name) {
+export function copyOf(pattern, id, name) {
   return { id, name, stepsPerBeat: pattern.stepsPerBeat, steps: pattern.steps,
            lanes: pattern.lanes.map((l) => ({ kind: l.kind, note: l.note, cells: l.cells })) };
 }
 
 // A new length keeps the steps it has and pads with rests.
-function resize(pattern, steps) {
+export function resize(pattern, steps) {
   pattern.steps = Math.max(1, Math.min(maxSteps, Math.round(steps)));
   for (const lane of pattern.lanes)
     lane.cells = (lane.cells + blankCells(pattern.steps)).slice(0, pattern.steps);
@@ -64,7 +68,7 @@ function resize(pattern, steps) {
 
 // Another grid resolution keeps every note at its time (where it falls
 // between the new steps, at the nearest one) and the pattern's length in beats.
-function regrid(pattern, stepsPerBeat) {
+export function regrid(pattern, stepsPerBeat) {
   const ratio = stepsPerBeat / pattern.stepsPerBeat;
   const steps = Math.max(1, Math.min(maxSteps, Math.round(pattern.steps * ratio)));
   for (const lane of pattern.lanes) {
@@ -88,26 +92,24 @@ function regrid(pattern, stepsPerBeat) {
   pattern.steps = steps;
 }
 
-function clear(pattern) {
+export function clear(pattern) {
   for (const lane of pattern.lanes)
     lane.cells = blankCells(pattern.steps);
 }
 
-function setCell(pattern, laneIndex, step, value) {
+export function setCell(pattern, laneIndex, step, value) {
   const lane = pattern.lanes[laneIndex];
   lane.cells = lane.cells.slice(0, step) + value + lane.cells.slice(step + 1);
 }
 
 // A pattern read back from saved state or a setups file; null when unusable.
-function clean(raw) {
+export function clean(raw) {
   if (!raw || typeof raw !== "object" || typeof raw.id !== "string" || !Array.isArray(raw.lanes))
     return null;
   const stepsPerBeat = [1, 2, 3, 4, 6, 8].includes(raw.stepsPerBeat) ? raw.stepsPerBeat : 4;
   const steps = Number.isInteger(raw.steps) && raw.steps >= 1 && raw.steps <= maxSteps ? raw.steps : 16;
-  const lanes = raw.lanes.filter((l) => l && (l.kind === "drum" || l.kind === "note") && BV.tones.inMidiRange(l.note))
+  const lanes = raw.lanes.filter((l) => l && (l.kind === "drum" || l.kind === "note") && inMidiRange(l.note))
     .slice(0, 32)
     .map((l) => ({ kind: l.kind, note: l.note, cells: (String(l.cells || "").replace(/[^.ansa-]/g, ".") + blankCells(steps)).slice(0, steps) }));
   return { id: raw.id, name: String(raw.name || "My pattern").slice(0, 60), stepsPerBeat, steps, lanes };
 }
-
-BV.patterns = { maxSteps, resolutions, levels, laneName, drumKit, cellWord, toGroove, copyOf, resize, regrid, clear, setCell, clean, blankCells };

@@ -3,7 +3,7 @@
 // counted 0-127. Every bank in the format has both numbers and each program
 // one name, so tones that send no bank select, or share their bank and
 // program with an earlier tone, are left out (and counted).
-function write(tones, listName) {
+export function write(tones, listName) {
   const banks = new Map();
   let noBank = 0;
   let shared = 0;
@@ -32,5 +32,3 @@ function write(tones, listName) {
   }
   return { text: lines.join("\n"), noBank, shared };
 }
-
-BV.reabank = { write };

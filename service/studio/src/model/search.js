@@ -3,10 +3,11 @@
 // short form in the name stands for ("Pno", "Str") or of a tag its name or
 // family earns ("rhodes" finds electric pianos). data/search-words.json holds
 // the short forms and tags. Results come best first.
-const data = BV.data["search-words"];
-
 // "GrandPno", "E.Piano 2", "Cr\u00e8me" -> ["grand", "pno", "e", "piano", "2", "creme"]
-function words(text) {
+import searchWords from "../data/search-words.json" with { type: "json" };
+import { shown } from "./tones.js";
+
+export function words(text) {
   return String(text || "")
     .replace(/([a-z])([A-Z])/g, "$1 $2")
     .replace(/([A-Za-z])([0-9])|([0-9])([A-Za-z])/g, "$1$3 $2$4")
@@ -15,7 +16,7 @@ function words(text) {
 }
 
 function expand(word) {
-  return [word].concat(data.words[word] || []);
+  return [word].concat(searchWords.words[word] || []);
 }
 
 function holdsPhrase(list, phrase) {
@@ -36,7 +37,7 @@ function indexOf(tone) {
   const family = words(tone.family);
   const other = new Set(name.concat(family).flatMap(expand));
   const all = name.concat(family);
-  for (const tag of data.tags) {
+  for (const tag of searchWords.tags) {
     const byPhrase = (tag.phrases || []).some((p) => holdsPhrase(all, p));
     const byFamily = (tag.families || []).includes(tone.family);
     if (byPhrase || byFamily)
@@ -71,7 +72,7 @@ function fit(token, index) {
 // starting with the first word typed, the typed words following each other
 // in the name; ties keep the list's order. A typed number also finds the
 // program of that number as shown.
-function run(tones, query, numbering) {
+export function run(tones, query, numbering) {
   const tokens = words(query);
   if (!tokens.length)
     return null;
@@ -82,7 +83,7 @@ function run(tones, query, numbering) {
     const places = [];
     for (const token of tokens) {
       let f = fit(token, index);
-      if (!f.score && /^\d+$/.test(token) && BV.tones.shown(tone.pc, numbering) === token)
+      if (!f.score && /^\d+$/.test(token) && shown(tone.pc, numbering) === token)
         f = { score: 1, at: -1 };
       if (!f.score)
         return;
@@ -98,5 +99,3 @@ function run(tones, query, numbering) {
   scored.sort((a, b) => b.score - a.score || a.order - b.order);
   return scored.map((s) => s.tone);
 }
-
-BV.search = { words, run };

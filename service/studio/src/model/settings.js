@@ -2,7 +2,12 @@
 // one JSON text (below), read back with defaults for anything missing or
 // wrong. Pages before this one kept "userTones" and one 16-step "steps"
 // pattern; those become a list and a pattern.
-function defaults() {
+import { clean as cleanList } from "./lists.js";
+import { clean as cleanPattern } from "./patterns.js";
+import { clean as cleanSetup } from "./setups.js";
+import { inMidiRange, isChannel } from "./tones.js";
+
+export function defaults() {
   return {
     v: 2, panel: "tones", channel: 1, numbering: 1, favourites: [], lists: [], show: "all",
     groove: "rock", patterns: [], editing: "", freeRun: false, tempo: 0, switchAt: "bar", echo: false,
@@ -10,14 +15,10 @@ function defaults() {
   };
 }
 
-function isChannel(n) {
-  return Number.isInteger(n) && n >= 1 && n <= 16;
-}
-
 function migrate(ui, settings) {
   if (Array.isArray(ui.userTones) && ui.userTones.length && !Array.isArray(ui.lists)) {
-    const tones = ui.userTones.filter((t) => t && typeof t.name === "string" && BV.tones.inMidiRange(t.pc))
-      .map((t) => [t.name, BV.tones.inMidiRange(t.msb) ? t.msb : -1, BV.tones.inMidiRange(t.lsb) ? t.lsb : -1, t.pc, "", 0]);
+    const tones = ui.userTones.filter((t) => t && typeof t.name === "string" && inMidiRange(t.pc))
+      .map((t) => [t.name, inMidiRange(t.msb) ? t.msb : -1, inMidiRange(t.lsb) ? t.lsb : -1, t.pc, "", 0]);
     settings.lists.push({ id: "user", name: "My tones", source: "my tones", kind: "csv", manufacturer: "", model: "", tones });
   }
   if (ui.steps && typeof ui.steps === "object" && !Array.isArray(ui.patterns)) {
@@ -29,7 +30,7 @@ function migrate(ui, settings) {
   }
 }
 
-function restore(text) {
+export function restore(text) {
   const settings = defaults();
   let ui = null;
   try { ui = text ? JSON.parse(text) : null; } catch (e) { ui = null; }
@@ -39,21 +40,19 @@ function restore(text) {
   if (isChannel(ui.channel)) settings.channel = ui.channel;
   if (ui.numbering === 0) settings.numbering = 0;
   if (Array.isArray(ui.favourites)) settings.favourites = ui.favourites.filter((f) => typeof f === "string");
-  if (Array.isArray(ui.lists)) settings.lists = ui.lists.map(BV.lists.clean).filter(Boolean);
+  if (Array.isArray(ui.lists)) settings.lists = ui.lists.map(cleanList).filter(Boolean);
   if (typeof ui.show === "string") settings.show = ui.show;
   if (typeof ui.groove === "string") settings.groove = ui.groove;
-  if (Array.isArray(ui.patterns)) settings.patterns = ui.patterns.map(BV.patterns.clean).filter(Boolean);
+  if (Array.isArray(ui.patterns)) settings.patterns = ui.patterns.map(cleanPattern).filter(Boolean);
   if (typeof ui.editing === "string") settings.editing = ui.editing;
   settings.freeRun = ui.freeRun === true;
   if (typeof ui.tempo === "number" && ui.tempo >= 20 && ui.tempo <= 300) settings.tempo = ui.tempo;
   if (ui.switchAt === "now") settings.switchAt = "now";
   settings.echo = ui.echo === true;
-  if (Array.isArray(ui.setups)) settings.setups = ui.setups.map(BV.setups.clean).filter(Boolean);
+  if (Array.isArray(ui.setups)) settings.setups = ui.setups.map(cleanSetup).filter(Boolean);
   if (ui.monitor && typeof ui.monitor === "object")
     for (const key of ["note", "cc", "pc"])
       settings.monitor[key] = ui.monitor[key] !== false;
   migrate(ui, settings);
   return settings;
 }
-
-BV.settings = { defaults, restore, isChannel };

@@ -2,6 +2,9 @@
 // its first bars: notes quantised to a grid of the chosen resolution, one
 // lane per drum (channel 10) or keyboard note, velocity as accent, normal or
 // soft, long notes held over the steps they last.
+import { blankCells, maxSteps } from "./patterns.js";
+import { drumChannel } from "./tones.js";
+
 const maxLanes = 24;
 
 function reader(bytes) {
@@ -94,7 +97,7 @@ function readTrack(r, end, found, trackIndex) {
 
 // -> {ok: true, format, ticksPerBeat, notes: [{tick, dur, ch, note, vel}],
 // tempo (bpm or null), timeSignature ([4, 4] when absent), name} or {ok: false, reason}.
-function read(bytes) {
+export function read(bytes) {
   try {
     const r = reader(bytes);
     if (bytes.length < 14 || r.text(4) !== "MThd")
@@ -134,7 +137,7 @@ function levelOf(vel) {
 // song: read()'s result; bars: how many bars to take (from the first bar
 // holding a note); stepsPerBeat: the grid. -> {pattern, report} where report
 // says what was taken and what was left out.
-function toPattern(song, bars, stepsPerBeat, id, name) {
+export function toPattern(song, bars, stepsPerBeat, id, name) {
   const [top, bottom] = song.timeSignature;
   const beatsPerBar = top * 4 / bottom;
   const stepsPerBar = Math.max(1, Math.round(beatsPerBar * stepsPerBeat));
@@ -142,9 +145,9 @@ function toPattern(song, bars, stepsPerBeat, id, name) {
   const stepTicks = song.ticksPerBeat / stepsPerBeat;
   const firstBar = song.notes.length ? Math.floor(song.notes[0].tick / barTicks + 1e-9) : 0;
   const lastBar = song.notes.length ? Math.floor(song.notes[song.notes.length - 1].tick / barTicks + 1e-9) : 0;
-  const fitBars = Math.max(1, Math.floor(BV.patterns.maxSteps / stepsPerBar));
+  const fitBars = Math.max(1, Math.floor(maxSteps / stepsPerBar));
   const takenBars = Math.max(1, Math.min(bars, fitBars, lastBar - firstBar + 1));
-  const steps = Math.min(BV.patterns.maxSteps, takenBars * stepsPerBar);
+  const steps = Math.min(maxSteps, takenBars * stepsPerBar);
   const startTick = firstBar * barTicks;
 
   const lanes = new Map();
@@ -152,10 +155,10 @@ function toPattern(song, bars, stepsPerBeat, id, name) {
   for (const n of song.notes) {
     const step = Math.round((n.tick - startTick) / stepTicks);
     if (step >= steps) { ++later; continue; }
-    const drum = n.ch === BV.tones.drumChannel;
+    const drum = n.ch === drumChannel;
     const key = (drum ? "d" : "n") + n.note;
     if (!lanes.has(key))
-      lanes.set(key, { kind: drum ? "drum" : "note", note: n.note, cells: BV.patterns.blankCells(steps).split(""), used: 0 });
+      lanes.set(key, { kind: drum ? "drum" : "note", note: n.note, cells: blankCells(steps).split(""), used: 0 });
     const lane = lanes.get(key);
     const level = levelOf(n.vel);
     if (lane.cells[step] !== "." && lane.cells[step] !== "-") {
@@ -187,7 +190,3 @@ function toPattern(song, bars, stepsPerBeat, id, name) {
   return { pattern, report: { firstBar: firstBar + 1, bars: takenBars, timeSignature: top + "/" + bottom, placed, later, merged,
                               droppedLanes, tempo: song.tempo } };
 }
-
-BV.smf = BV.smf || {};
-BV.smf.read = read;
-BV.smf.toPattern = toPattern;

@@ -2,6 +2,9 @@
 // its name, tempo and time signature, then its notes over one loop. Held
 // notes last their steps less an eighth of a step, so the file reads back
 // into the same pattern.
+import { levels } from "./patterns.js";
+import { drumChannel } from "./tones.js";
+
 const ticksPerBeat = 480;
 
 function varLength(value) {
@@ -11,14 +14,14 @@ function varLength(value) {
   return out;
 }
 
-function write(pattern, keyboardChannel, bpm) {
+export function write(pattern, keyboardChannel, bpm) {
   const stepTicks = ticksPerBeat / pattern.stepsPerBeat;
   const loopTicks = Math.round(pattern.steps * stepTicks);
   const events = [];
   for (const lane of pattern.lanes) {
-    const ch = (lane.kind === "drum" ? BV.tones.drumChannel : keyboardChannel) - 1;
+    const ch = (lane.kind === "drum" ? drumChannel : keyboardChannel) - 1;
     for (let i = 0; i < pattern.steps; ++i) {
-      const level = BV.patterns.levels[lane.cells[i]];
+      const level = levels[lane.cells[i]];
       if (!level)
         continue;
       let held = 1;
@@ -51,6 +54,3 @@ function write(pattern, keyboardChannel, bpm) {
                          0x4d, 0x54, 0x72, 0x6b, (length >>> 24) & 0xff, (length >> 16) & 0xff, (length >> 8) & 0xff, length & 0xff,
                          ...track]);
 }
-
-BV.smf = BV.smf || {};
-BV.smf.write = write;

@@ -7,17 +7,18 @@
 // A tone: {id, name, msb, lsb, pc, family, ch, list}; msb or lsb -1 sends no
 // bank select, ch is a fixed channel (10 for drum kits) or 0 for the
 // keyboard channel, list is the list's id ("gm2" for the catalogue).
+import data from "../data/catalogue.json" with { type: "json" };
+
 const melodicMsb = 121;
 const drumMsb = 120;
-const drumChannel = 10;
-let catalogue = null;
+export const drumChannel = 10;
+let catalogueTones = null;
 
 function toneId(set, msb, lsb, pc) {
   return set + ":" + msb + ":" + lsb + ":" + pc;
 }
 
 function readCatalogue() {
-  const data = BV.data.catalogue;
   const tones = data.melodic.map(([pc, lsb, name]) => ({
     id: toneId("gm2", melodicMsb, lsb, pc), name, msb: melodicMsb, lsb, pc,
     family: data.families[Math.floor(pc / 8)], ch: 0, list: "gm2"
@@ -29,7 +30,7 @@ function readCatalogue() {
 
 // Tones of a user's list, with identifiers that stay the same when the
 // list is imported again (favourites and setups refer to them).
-function listTones(list) {
+export function listTones(list) {
   const seen = {};
   return list.tones.map(([name, msb, lsb, pc, family, ch]) => {
     let id = toneId(list.id, msb, lsb, pc) + (ch ? "@" + ch : "");
@@ -42,33 +43,32 @@ function listTones(list) {
 
 // A number as the musician reads it: counted from 1 (as most keyboard
 // manuals list programs) or from 0 (as sent in MIDI).
-function shown(n, numbering) {
+export function shown(n, numbering) {
   return n < 0 ? "\u2013" : String(n + (numbering === 0 ? 0 : 1));
 }
 
 // "Bank MSB 122 \u00b7 LSB 1 \u00b7 Program 15", or short: "Bank 122/1 \u00b7 Prog 15".
-function describe(tone, numbering, short) {
+export function describe(tone, numbering, short) {
   const bank = tone.msb < 0 && tone.lsb < 0 ? "" : short ? "Bank " + shown(tone.msb, numbering) + "/" + shown(tone.lsb, numbering)
     : [tone.msb >= 0 ? "Bank MSB " + shown(tone.msb, numbering) : "", tone.lsb >= 0 ? "LSB " + shown(tone.lsb, numbering) : ""].filter(Boolean).join(" \u00b7 ");
   const program = (short ? "Prog " : "Program ") + shown(tone.pc, numbering);
   return bank ? bank + " \u00b7 " + program : program;
 }
 
-function inMidiRange(n) {
+export function inMidiRange(n) {
   return Number.isInteger(n) && n >= 0 && n <= 127;
 }
 
-BV.tones = {
-  drumChannel,
-  toneId,
-  catalogue() { return catalogue || (catalogue = readCatalogue()); },
-  listTones,
-  shown,
-  describe,
-  inMidiRange,
-  // The object the plug-in stores and sends: its four numbers, name and id,
-  // on its own channel or else the keyboard channel.
-  toSend(tone, keyboardChannel) {
-    return { name: tone.name, id: tone.id, msb: tone.msb, lsb: tone.lsb, pc: tone.pc, ch: tone.ch || keyboardChannel };
-  }
-};
+export function isChannel(n) {
+  return Number.isInteger(n) && n >= 1 && n <= 16;
+}
+
+export function catalogue() {
+  return catalogueTones || (catalogueTones = readCatalogue());
+}
+
+// The object the plug-in stores and sends: its four numbers, name and id,
+// on its own channel or else the keyboard channel.
+export function toSend(tone, keyboardChannel) {
+  return { name: tone.name, id: tone.id, msb: tone.msb, lsb: tone.lsb, pc: tone.pc, ch: tone.ch || keyboardChannel };
+}

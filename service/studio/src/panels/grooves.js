@@ -1,272 +1,262 @@
 // The grooves panel: the presets and the user's own patterns, playing in
 // time with the host or running free at a tempo of their own, switching on
 // the next bar or at once, with a playhead on the step grid of the pattern
-// editor (pattern-editor.js).
+// editor (pattern-editor.js). This module changes the state and renders
+// again; grooves-view.js draws it.
+import groovePresets from "../data/groove-presets.json" with { type: "json" };
+import { append, clear } from "../kit/dom.js";
+import { handleEvents } from "../kit/events.js";
+import { keepFocus } from "../kit/focus.js";
+import { say } from "../kit/messages.js";
+import { BeatClock } from "../model/clock.js";
+import { copyOf, toGroove } from "../model/patterns.js";
+import { destination, kind as routeKind } from "../model/route.js";
+import { patternEditor } from "./pattern-editor.js";
+import { grooveButtons, groovesLayout, playingText } from "./grooves-view.js";
+
 const barBeats = 4;
 
-BV.panels.grooves = function (studio, panel) {
-  const h = BV.h;
-  const settings = () => studio.settings;
-  const presets = BV.data["groove-presets"].map((p) => Object.assign(BV.patterns.copyOf(p, p.id, p.name), { preset: true }));
-  const clock = new BV.BeatClock();
-  let playing = null;
-  let switchTimer = 0;
-  let frame = 0;
-  let shown = false;
-  let hostWasPlaying = false;
-
-  const grooveList = h("div.grooves", { id: "groove-list", role: "group", "aria-label": "Grooves" });
-  const tempoNote = h("span.small", { id: "groove-tempo" });
-  const freeRun = h("input", { type: "checkbox", id: "free-run", role: "switch", onchange: () => {
-    const wasSounding = sounding();
-    settings().freeRun = freeRun.checked;
-    studio.save();
-    syncClock(wasSounding);
-    resend();
-    renderStatus();
-  } });
-  const freeTempo = h("input.field.narrow", { type: "number", id: "free-tempo", min: "20", max: "300", step: "0.1", placeholder: "host",
-    onchange: () => {
-      const value = Number(freeTempo.value);
-      setTempo(freeTempo.value === "" || !(value >= 20 && value <= 300) ? 0 : Math.round(value * 10) / 10);
-    } });
-  const switchAt = h("select.field", { id: "switch-at", onchange: () => { settings().switchAt = switchAt.value; studio.save(); } },
-    h("option", { value: "bar", text: "on the next bar" }), h("option", { value: "now", text: "at once" }));
-  const message = BV.messageLine("groove-message");
-
-  const main = h("div.col.main", null,
-    h("div.card", null,
-      h("div.row", null, h("h2.grow", { text: "Grooves" }), tempoNote),
-      grooveList,
-      h("div.row", null,
-        h("button.btn.primary", { type: "button", id: "groove-play", onclick: () => play(settings().groove) }, BV.icon("play"), "Play"),
-        h("button.btn", { type: "button", id: "groove-stop", onclick: stop }, BV.icon("stop"), "Stop"),
-        h("button.btn", { type: "button", id: "pattern-new", onclick: () => editor.newPattern() }, BV.icon("plus"), "New pattern")),
-      h("div.row", null,
-        h("label.switch", null, freeRun, "Free-run"),
-        h("label.small", { for: "free-tempo", text: "at" }), freeTempo, h("span.small", { text: "BPM" })),
-      h("div.row", null, h("label.small", { for: "switch-at", text: "Switch grooves while playing" }), switchAt),
-      message));
-  const side = h("div.col.side");
-  BV.append(panel, [main, side]);
-
-  const editor = BV.panels.patternEditor(studio, side, {
-    current,
-    grooveById,
-    names: () => grooves().map((g) => g.name),
-    changed(p, cellOnly) {
-      studio.save();
-      if (!cellOnly) {
-        editor.render();
-        renderGrooves();
-        tick();
-      }
-      if (playing === p.id)
-        send(p.id);
+export function groovesPanel(studio, panel) {
+  const g = { studio, parts: groovesLayout(), clock: new BeatClock(), playing: null, switchTimer: 0, frame: 0, shown: false, hostWasPlaying: false,
+              presets: groovePresets.map((p) => Object.assign(copyOf(p, p.id, p.name), { preset: true })) };
+  append(panel, [g.parts.main, g.parts.side]);
+  g.editor = patternEditor(studio, g.parts.side, editorLink(g));
+  handleEvents(panel, {
+    play: () => play(g, studio.settings.groove),
+    stop: () => stop(g),
+    newPattern: () => g.editor.newPattern(),
+    select: (button) => select(g, button.dataset.groove),
+    freeRun: (input) => setFreeRun(g, input.checked),
+    freeTempo: (input) => {
+      const value = Number(input.value);
+      setTempo(g, input.value === "" || !(value >= 20 && value <= 300) ? 0 : Math.round(value * 10) / 10);
     },
-    listed: renderGrooves,
+    switchAt: (select) => { studio.settings.switchAt = select.value; studio.save(); }
+  });
+  studio.on("transport", () => transport(g));
+  studio.on("route", () => renderStatus(g));
+  studio.on("panel", (name) => { g.shown = name === "grooves"; tick(g); });
+  return {
+    restore: () => restore(g),
+    grooveById: (id) => grooveById(g, id),
+    isPlaying: () => !!g.playing,
+    setFreeRun(on, bpm) {
+      studio.settings.freeRun = on;
+      g.parts.freeRun.checked = on;
+      setTempo(g, bpm || 0);
+    },
+    select: (id) => select(g, id)
+  };
+}
+
+// What the pattern editor asks of the panel (pattern-editor.js).
+function editorLink(g) {
+  return {
+    current: () => current(g),
+    grooveById: (id) => grooveById(g, id),
+    names: () => grooves(g).map((groove) => groove.name),
+    changed(p, cellOnly) {
+      g.studio.save();
+      if (!cellOnly) {
+        g.editor.render();
+        renderGrooves(g);
+        tick(g);
+      }
+      if (g.playing === p.id)
+        send(g, p.id);
+    },
+    listed: () => renderGrooves(g),
     removed(p) {
-      if (playing === p.id)
-        stop();
-      if (!grooveById(settings().groove))
-        settings().groove = presets[0].id;
-      renderGrooves();
-      const focus = grooveList.querySelector(".groove.current");
+      if (g.playing === p.id)
+        stop(g);
+      if (!grooveById(g, g.studio.settings.groove))
+        g.studio.settings.groove = g.presets[0].id;
+      renderGrooves(g);
+      const focus = g.parts.list.querySelector(".groove.current");
       if (focus)
         focus.focus();
     },
-    tempo,
-    setTempo
-  });
-
-  function grooves() {
-    return presets.concat(settings().patterns);
-  }
-
-  function grooveById(id) {
-    return grooves().find((g) => g.id === id) || null;
-  }
-
-  function current() {
-    return grooveById(settings().groove) || presets[0];
-  }
-
-  function hostPlays() {
-    return studio.live.transport.playing;
-  }
-
-  // The tempo the groove plays at, and how much its beats are stretched so
-  // the player, running free at the host's last tempo, plays it at that tempo.
-  function tempo() {
-    return !hostPlays() && settings().freeRun && settings().tempo ? settings().tempo : studio.live.transport.bpm;
-  }
-
-  function stretch() {
-    const hostBpm = studio.live.transport.bpm;
-    return !hostPlays() && settings().freeRun && settings().tempo && hostBpm > 0 ? hostBpm / settings().tempo : 1;
-  }
-
-  function setTempo(bpm) {
-    settings().tempo = bpm;
-    freeTempo.value = bpm ? String(bpm) : "";
-    studio.save();
-    syncClock(true);
-    resend();
-    renderStatus();
-  }
-
-  function sounding() {
-    return !!playing && (hostPlays() || settings().freeRun);
-  }
-
-  // The page's beat count follows the host while it plays; otherwise it
-  // starts when a groove starts running free, as the player's clock does.
-  function syncClock(wasSounding) {
-    if (hostPlays())
-      clock.setTempo(tempo());
-    else if (!sounding())
-      clock.stop();
-    else if (!wasSounding)
-      clock.start(tempo());
-    else
-      clock.setTempo(tempo());
-  }
-
-  function send(id) {
-    const g = grooveById(id) || presets[0];
-    const wasSounding = sounding();
-    playing = g.id;
-    studio.link.playGroove(BV.patterns.toGroove(g, settings().channel, settings().freeRun, stretch()));
-    syncClock(wasSounding);
-    renderGrooves();
-    renderStatus();
-    tick();
-  }
-
-  function resend() {
-    if (playing)
-      send(playing);
-  }
-
-  // Another groove while one sounds waits for the next bar (as the page
-  // counts bars), unless the musician chose "at once".
-  function play(id) {
-    clearTimeout(switchTimer);
-    switchTimer = 0;
-    if (playing && playing !== id && sounding() && settings().switchAt === "bar" && clock.running) {
-      switchTimer = setTimeout(() => { switchTimer = 0; send(id); }, clock.untilNext(barBeats));
-      BV.say(message, "Switching to " + (grooveById(id) || presets[0]).name + " on the next bar\u2026", "");
-      renderGrooves(id);
-      return;
-    }
-    send(id);
-  }
-
-  function stop() {
-    clearTimeout(switchTimer);
-    switchTimer = 0;
-    playing = null;
-    studio.link.stopGroove();
-    syncClock(false);
-    renderGrooves();
-    renderStatus();
-    tick();
-  }
-
-  function select(id) {
-    settings().groove = id;
-    studio.save();
-    editor.render();
-    if (playing)
-      play(id);
-    else
-      renderGrooves();
-    tick();
-  }
-
-  function renderGrooves(pending) {
-    BV.keepFocus(grooveList, () => {
-      BV.clear(grooveList);
-      for (const g of grooves()) {
-        const isCurrent = settings().groove === g.id;
-        const kinds = g.lanes.every((l) => l.kind === "drum") ? "drums, ch 10" : g.lanes.some((l) => l.kind === "drum") ? "drums and notes" : "keyboard channel";
-        grooveList.appendChild(h("button.groove" + (isCurrent ? ".current" : "") + (playing === g.id ? ".playing" : ""),
-          { type: "button", "data-groove": g.id, "data-focus": "groove:" + g.id, "aria-pressed": String(isCurrent), onclick: () => select(g.id) },
-          h("b", { text: (playing === g.id ? "\u25b6 " : pending === g.id ? "\u23f5 " : "") + g.name }),
-          h("span", { text: (g.preset ? "Preset" : "Mine") + " \u00b7 " + g.steps / g.stepsPerBeat + " beats \u00b7 " + kinds })));
-      }
-    }, () => grooveList.querySelector(".groove.current"));
-  }
-
-  function renderStatus() {
-    const name = playing ? (grooveById(playing) || presets[0]).name : "";
-    const where = BV.route.destination(studio.live);
-    const bpm = studio.live.transport.bpm.toFixed(1);
-    tempoNote.textContent = "Host " + bpm + " BPM \u00b7 " + (hostPlays() ? "playing" : "stopped");
-    if (!playing)
-      BV.say(message, "Stopped.", "");
-    else if (hostPlays())
-      BV.say(message, name + " plays in time with the host at " + bpm + " BPM, to " + where + ".", BV.route.kind(studio.live));
-    else if (settings().freeRun)
-      BV.say(message, name + " runs free at " + tempo().toFixed(1) + " BPM" + (settings().tempo ? "" : " (the host's last tempo)") + ", to " + where + ".",
-             BV.route.kind(studio.live));
-    else
-      BV.say(message, name + " waits for the host to play (switch on Free-run to play now).", "");
-  }
-
-  // The playhead, on the frames the page draws while the groove in the
-  // editor sounds and the panel is shown.
-  function tick() {
-    cancelAnimationFrame(frame);
-    const p = current();
-    if (!shown || !sounding() || playing !== p.id || !clock.running) {
-      editor.setPlayhead(-1);
-      return;
-    }
-    const beats = clock.beats() % (p.steps / p.stepsPerBeat);
-    editor.setPlayhead(Math.floor(beats * p.stepsPerBeat + 1e-6) % p.steps);
-    frame = requestAnimationFrame(tick);
-  }
-
-  studio.on("transport", () => {
-    const t = studio.live.transport;
-    const started = t.playing && !hostWasPlaying;
-    const stopped = !t.playing && hostWasPlaying;
-    hostWasPlaying = t.playing;
-    if (started)
-      clock.start(t.bpm);
-    else if (stopped)
-      syncClock(false);
-    else
-      clock.setTempo(tempo());
-    // A groove running free at its own tempo is stretched by the host's
-    // tempo; while the host plays it is not stretched at all.
-    if (playing && settings().freeRun && settings().tempo && (started || stopped || !t.playing))
-      send(playing);
-    renderStatus();
-    tick();
-  });
-  studio.on("route", renderStatus);
-  studio.on("panel", (name) => { shown = name === "grooves"; tick(); });
-
-  return {
-    restore() {
-      freeRun.checked = settings().freeRun;
-      freeTempo.value = settings().tempo ? String(settings().tempo) : "";
-      switchAt.value = settings().switchAt;
-      if (!grooveById(settings().groove))
-        settings().groove = presets[0].id;
-      renderGrooves();
-      editor.render();
-      renderStatus();
-    },
-    grooveById,
-    isPlaying: () => !!playing,
-    setFreeRun(on, bpm) {
-      settings().freeRun = on;
-      freeRun.checked = on;
-      setTempo(bpm || 0);
-    },
-    select
+    tempo: () => tempo(g),
+    setTempo: (bpm) => setTempo(g, bpm)
   };
-};
+}
+
+function restore(g) {
+  const settings = g.studio.settings;
+  g.parts.freeRun.checked = settings.freeRun;
+  g.parts.freeTempo.value = settings.tempo ? String(settings.tempo) : "";
+  g.parts.switchAt.value = settings.switchAt;
+  if (!grooveById(g, settings.groove))
+    settings.groove = g.presets[0].id;
+  renderGrooves(g);
+  g.editor.render();
+  renderStatus(g);
+}
+
+function grooves(g) {
+  return g.presets.concat(g.studio.settings.patterns);
+}
+
+function grooveById(g, id) {
+  return grooves(g).find((groove) => groove.id === id) || null;
+}
+
+function current(g) {
+  return grooveById(g, g.studio.settings.groove) || g.presets[0];
+}
+
+function hostPlays(g) {
+  return g.studio.live.transport.playing;
+}
+
+// Running free at a tempo of its own while the host does not play.
+function ownTempo(g) {
+  return !hostPlays(g) && g.studio.settings.freeRun && g.studio.settings.tempo;
+}
+
+// The tempo the groove plays at, and how much its beats are stretched so
+// the player, running free at the host's last tempo, plays it at that tempo.
+function tempo(g) {
+  return ownTempo(g) ? g.studio.settings.tempo : g.studio.live.transport.bpm;
+}
+
+function stretch(g) {
+  const hostBpm = g.studio.live.transport.bpm;
+  return ownTempo(g) && hostBpm > 0 ? hostBpm / g.studio.settings.tempo : 1;
+}
+
+function setFreeRun(g, on) {
+  const wasSounding = sounding(g);
+  g.studio.settings.freeRun = on;
+  g.studio.save();
+  syncClock(g, wasSounding);
+  resend(g);
+  renderStatus(g);
+}
+
+function setTempo(g, bpm) {
+  g.studio.settings.tempo = bpm;
+  g.parts.freeTempo.value = bpm ? String(bpm) : "";
+  g.studio.save();
+  syncClock(g, true);
+  resend(g);
+  renderStatus(g);
+}
+
+function sounding(g) {
+  return !!g.playing && (hostPlays(g) || g.studio.settings.freeRun);
+}
+
+// The page's beat count follows the host while it plays; otherwise it
+// starts when a groove starts running free, as the player's clock does.
+function syncClock(g, wasSounding) {
+  if (hostPlays(g))
+    g.clock.setTempo(tempo(g));
+  else if (!sounding(g))
+    g.clock.stop();
+  else if (!wasSounding)
+    g.clock.start(tempo(g));
+  else
+    g.clock.setTempo(tempo(g));
+}
+
+function send(g, id) {
+  const groove = grooveById(g, id) || g.presets[0];
+  const wasSounding = sounding(g);
+  g.playing = groove.id;
+  g.studio.link.playGroove(toGroove(groove, g.studio.settings.channel, g.studio.settings.freeRun, stretch(g)));
+  syncClock(g, wasSounding);
+  renderGrooves(g);
+  renderStatus(g);
+  tick(g);
+}
+
+function resend(g) {
+  if (g.playing)
+    send(g, g.playing);
+}
+
+// Another groove while one sounds waits for the next bar (as the page
+// counts bars), unless the musician chose "at once".
+function play(g, id) {
+  clearTimeout(g.switchTimer);
+  g.switchTimer = 0;
+  if (g.playing && g.playing !== id && sounding(g) && g.studio.settings.switchAt === "bar" && g.clock.running) {
+    g.switchTimer = setTimeout(() => { g.switchTimer = 0; send(g, id); }, g.clock.untilNext(barBeats));
+    say(g.parts.message, "Switching to " + (grooveById(g, id) || g.presets[0]).name + " on the next bar\u2026", "");
+    renderGrooves(g, id);
+    return;
+  }
+  send(g, id);
+}
+
+function stop(g) {
+  clearTimeout(g.switchTimer);
+  g.switchTimer = 0;
+  g.playing = null;
+  g.studio.link.stopGroove();
+  syncClock(g, false);
+  renderGrooves(g);
+  renderStatus(g);
+  tick(g);
+}
+
+function select(g, id) {
+  g.studio.settings.groove = id;
+  g.studio.save();
+  g.editor.render();
+  if (g.playing)
+    play(g, id);
+  else
+    renderGrooves(g);
+  tick(g);
+}
+
+function renderGrooves(g, pending) {
+  const list = g.parts.list;
+  const view = { current: g.studio.settings.groove, playing: g.playing, pending };
+  keepFocus(list, () => append(clear(list), grooveButtons(grooves(g), view)), () => list.querySelector(".groove.current"));
+}
+
+function renderStatus(g) {
+  const live = g.studio.live;
+  const bpm = live.transport.bpm;
+  g.parts.tempoNote.textContent = "Host " + bpm.toFixed(1) + " BPM \u00b7 " + (hostPlays(g) ? "playing" : "stopped");
+  const said = playingText({ name: g.playing ? (grooveById(g, g.playing) || g.presets[0]).name : "", hostPlays: hostPlays(g),
+                             freeRun: g.studio.settings.freeRun, tempoSet: !!g.studio.settings.tempo, bpm, tempo: tempo(g),
+                             where: destination(live), kind: routeKind(live) });
+  say(g.parts.message, said.text, said.kind);
+}
+
+// The playhead, on the frames the page draws while the groove in the
+// editor sounds and the panel is shown.
+function tick(g) {
+  cancelAnimationFrame(g.frame);
+  const p = current(g);
+  if (!g.shown || !sounding(g) || g.playing !== p.id || !g.clock.running) {
+    g.editor.setPlayhead(-1);
+    return;
+  }
+  const beats = g.clock.beats() % (p.steps / p.stepsPerBeat);
+  g.editor.setPlayhead(Math.floor(beats * p.stepsPerBeat + 1e-6) % p.steps);
+  g.frame = requestAnimationFrame(() => tick(g));
+}
+
+function transport(g) {
+  const t = g.studio.live.transport;
+  const started = t.playing && !g.hostWasPlaying;
+  const stopped = !t.playing && g.hostWasPlaying;
+  g.hostWasPlaying = t.playing;
+  if (started)
+    g.clock.start(t.bpm);
+  else if (stopped)
+    syncClock(g, false);
+  else
+    g.clock.setTempo(tempo(g));
+  // A groove running free at its own tempo is stretched by the host's
+  // tempo; while the host plays it is not stretched at all.
+  if (g.playing && g.studio.settings.freeRun && g.studio.settings.tempo && (started || stopped || !t.playing))
+    send(g, g.playing);
+  renderStatus(g);
+  tick(g);
+}

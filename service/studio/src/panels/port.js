@@ -1,203 +1,127 @@
 // The port panel: the keyboard's own MIDI port (listed, suggested, chosen),
 // echo of what is played to that port, raw messages, and a log of what the
-// studio sent and where it went.
+// studio sent and where it went. This module changes the state and renders
+// again; port-view.js draws it.
+import { append, clear } from "../kit/dom.js";
+import { handleEvents } from "../kit/events.js";
+import { keepFocus } from "../kit/focus.js";
+import { say } from "../kit/messages.js";
+import { hexByte } from "../kit/notes.js";
+import { parseHexMidi } from "../model/raw-midi.js";
+import { destination, hostOutput, kind as routeKind } from "../model/route.js";
+import { clockTime, echoHint, portError, portLayout, portRows, sentEntry } from "./port-view.js";
+
 const sentLimit = 40;
 
-BV.panels.port = function (studio, panel) {
-  const h = BV.h;
-  let loaded = false;
-
-  const portList = h("ul.ports", { id: "port-list" });
-  const portMessage = BV.messageLine("port-message");
-  // What happened to the port by itself (lost, back, refused), with when.
-  const portStatus = BV.messageLine("port-status");
-  const echo = h("input", { type: "checkbox", id: "echo", role: "switch", onchange: () => setEcho(echo.checked) });
-  const echoHint = h("p.small", { id: "echo-hint" });
-  const raw = h("input.field.grow", { id: "raw-midi", placeholder: "e.g. B0 07 64", spellcheck: "false", "aria-label": "Raw MIDI bytes in hex",
-                                       onkeydown: (e) => { if (e.key === "Enter") sendRaw(); } });
-  const rawMessage = BV.messageLine("raw-message");
-  const sentLog = h("ol.log.scroll", { id: "sent-log", "aria-label": "Sent from the studio" });
-
-  BV.append(panel, [
-    h("div.col.main", null,
-      h("div.card", null,
-        h("h2", { text: "Keyboard port" }),
-        h("p.small", { text: "Brelvon sends to your keyboard's own USB MIDI port as well as to the host. Pick it here (Auto finds it)." }),
-        h("div.row", null,
-          h("button.btn.primary", { type: "button", id: "port-auto", onclick: () => choosePort("auto") }, BV.icon("auto"), "Auto"),
-          h("button.btn", { type: "button", id: "port-off", onclick: () => choosePort("") }, BV.icon("off"), "Off"),
-          h("span.grow"),
-          h("button.btn", { type: "button", id: "port-refresh", onclick: () => refresh().then(() => say("Port list refreshed.", "")) },
-            BV.icon("refresh"), "Refresh")),
-        portMessage,
-        portStatus,
-        portList),
-      h("div.card", null,
-        h("h2", { text: "Echo and raw MIDI" }),
-        h("label.switch", null, echo, "Echo what you play to the port"),
-        echoHint,
-        h("div.row", null, raw, h("button.btn", { type: "button", id: "raw-send", onclick: sendRaw }, BV.icon("send"), "Send")),
-        rawMessage)),
-    h("div.col.side", null,
-      h("div.card.fill", null,
-        h("div.row", null, h("h2.grow", { text: "Sent from the studio" }),
-          h("button.btn.small", { type: "button", id: "sent-clear", onclick: () => { BV.clear(sentLog); } }, BV.icon("clear"), "Clear")),
-        sentLog))
-  ]);
-
-  function say(text, kind) {
-    BV.say(portMessage, text, kind);
-  }
-
-  function refresh() {
-    loaded = true;
-    return studio.link.midiOutputs().then((ports) => {
-      ports = Array.isArray(ports) ? ports : [];
-      const open = ports.find((p) => p && p.open);
-      render(ports);
-      studio.setRoute({ port: open ? String(open.name) : "" });
-      return ports;
-    });
-  }
-
-  function render(ports) {
-    BV.keepFocus(portList, () => {
-      BV.clear(portList);
-      if (!ports.length) {
-        portList.appendChild(h("li.empty", { text: "No MIDI outputs found. Connect your keyboard by USB and press Refresh." }));
-        return;
-      }
-      for (const p of ports) {
-        const name = String(p.name);
-        portList.appendChild(h("li.port" + (p.open ? ".open" : "") + (p.suggested ? ".suggested" : ""), { "data-name": name },
-          h("span.grow", { text: name }),
-          p.suggested ? h("span.badge.amber", { text: "suggested" }) : null,
-          h("button.btn.small", { type: "button", "data-focus": "use:" + name, "aria-disabled": p.open ? "true" : null,
-                                  "aria-label": (p.open ? "In use: " : "Use ") + name,
-                                  onclick: () => { if (!p.open) choosePort(name); } }, p.open ? "In use" : "Use")));
-      }
-    }, () => portList.querySelector("button") || document.getElementById("port-auto"));
-  }
-
-  function portError(result) {
-    const reason = String(result.error || "it did not work");
-    return reason.charAt(0).toUpperCase() + reason.slice(1) + (result.name ? ": \u201c" + result.name + "\u201d" : "");
-  }
-
-  function choosePort(name) {
-    say(name === "auto" ? "Looking for your keyboard\u2026" : name ? "Opening \u201c" + name + "\u201d\u2026" : "Switching the port off\u2026", "");
-    return studio.link.setDirectOutput(name).then((result) => {
-      result = result || {};
-      return refresh().then(() => {
-        const now = studio.live.port;
-        if (result.ok)
-          BV.say(portStatus, "", "");
-        if (result.ok && now)
-          say("Sending to \u201c" + now + "\u201d and " + BV.route.hostOutput(studio.live.format) + ".", "good");
-        else if (result.ok)
-          say("Keyboard port off: MIDI goes to " + BV.route.hostOutput(studio.live.format) + " only.", "warn");
-        else
-          say(portError(result) + ". " + (now ? "Still sending to \u201c" + now + "\u201d." : "MIDI goes to " + BV.route.hostOutput(studio.live.format) + " only."), "bad");
-        if (!now && studio.live.echo)
-          setEcho(false);
-        return result;
-      });
-    });
-  }
-
-  // Switches echo and shows what the processor answers, its real state.
-  function setEcho(on) {
-    return studio.link.setEcho(on && !!studio.live.port).then((state) => {
-      studio.settings.echo = on;
-      studio.save();
-      studio.setRoute({ echo: state === true });
-    });
-  }
-
-  function renderEcho() {
-    echo.checked = studio.live.echo;
-    echo.disabled = !studio.live.port;
-    echoHint.textContent = !studio.live.port ? "Choose a keyboard port first: echo forwards what you play to that port."
-      : studio.live.echo ? "On: everything you play goes straight to \u201c" + studio.live.port + "\u201d."
-      : "Off: what you play reaches only the host.";
-  }
-
-  function sendRaw() {
-    const parsed = BV.parseHexMidi(raw.value);
-    if (parsed.error) {
-      BV.say(rawMessage, "Nothing sent: " + parsed.error, "bad");
-      return;
-    }
-    studio.link.sendMidi(parsed.bytes);
-    studio.emit("sent", [parsed.bytes], "Raw message");
-    BV.say(rawMessage, "Sent " + parsed.bytes.map(BV.hexByte).join(" ") + " to " + BV.route.destination(studio.live) + ".", BV.route.kind(studio.live));
-  }
-
-  function logSent(messages, what) {
-    const where = studio.live.port ? "port and host" : "host only";
-    const entry = h("li.sent", null, h("span.grow", { text: what }), h("span.mono", { text: messages.map((m) => m.map(BV.hexByte).join(" ")).join(" \u00b7 ") }),
-                    h("span.badge" + (studio.live.port ? ".ok" : ""), { text: where }));
-    sentLog.insertBefore(entry, sentLog.firstChild);
-    while (sentLog.children.length > sentLimit)
-      sentLog.removeChild(sentLog.lastChild);
-  }
-
-  function clockTime(ms) {
-    const t = new Date(ms);
-    return [t.getHours(), t.getMinutes(), t.getSeconds()].map((n) => String(n).padStart(2, "0")).join(":");
-  }
-
-  // e: the plug-in's bvPort event {state: "lost", "reconnected" or
-  // "failed", name, error (failed only), time}. The port list is read again,
-  // so the status line says where MIDI goes now.
-  function changed(e) {
-    const name = "\u201c" + e.name + "\u201d";
-    const at = " (" + clockTime(e.time) + ")";
-    if (e.state === "lost")
-      BV.say(portStatus, "Lost the keyboard port " + name + at + "; it comes back by itself when the keyboard does.", "bad");
-    else if (e.state === "reconnected")
-      BV.say(portStatus, "Reconnected to " + name + at + ".", "good");
-    else
-      BV.say(portStatus, portError(e) + at + ".", "bad");
-    refresh();
-  }
-
-  studio.on("route", renderEcho);
-  studio.on("sent", logSent);
-  studio.on("panel", (name) => { if (name === "port" && !loaded) refresh(); });
-
+export function portPanel(studio, panel) {
+  const p = { studio, parts: portLayout(), loaded: false };
+  append(panel, p.parts.columns);
+  handleEvents(panel, {
+    choose: (button) => choosePort(p, button.dataset.name),
+    refresh: () => refresh(p).then(() => say(p.parts.message, "Port list refreshed.", "")),
+    echo: (input) => setEcho(p, input.checked),
+    rawKey: (input, e) => { if (e.key === "Enter") sendRaw(p); },
+    sendRaw: () => sendRaw(p),
+    clearLog: () => clear(p.parts.sentLog)
+  });
+  studio.on("route", () => renderEcho(p));
+  studio.on("sent", (messages, what) => logSent(p, messages, what));
+  studio.on("panel", (name) => { if (name === "port" && !p.loaded) refresh(p); });
   return {
     // The port is read at start, so the status line is true on every panel;
     // echo is set to the saved choice and shown as the processor answers.
     restore() {
-      renderEcho();
-      refresh().then(() => setEcho(studio.settings.echo));
+      renderEcho(p);
+      refresh(p).then(() => setEcho(p, studio.settings.echo));
     },
-    refresh,
-    choosePort,
-    setEcho,
-    changed
+    refresh: () => refresh(p),
+    choosePort: (name) => choosePort(p, name),
+    setEcho: (on) => setEcho(p, on),
+    changed: (e) => changed(p, e)
   };
-};
+}
 
-// "B0 07 64", "0xC0,5": one to three bytes, a status byte first.
-BV.parseHexMidi = function (text) {
-  const parts = text.trim().split(/[\s,]+/).filter(Boolean);
-  if (!parts.length)
-    return { error: "type one to three bytes in hex, for example B0 07 64." };
-  if (parts.length > 3)
-    return { error: "a message has at most three bytes; this has " + parts.length + "." };
-  const bytes = [];
-  for (const part of parts) {
-    const digits = part.replace(/^0x/i, "");
-    if (!/^[0-9a-f]{1,2}$/i.test(digits))
-      return { error: "\u201c" + part + "\u201d is not a hex byte (00 to FF)." };
-    bytes.push(parseInt(digits, 16));
+function refresh(p) {
+  p.loaded = true;
+  return p.studio.link.midiOutputs().then((ports) => {
+    ports = Array.isArray(ports) ? ports : [];
+    const open = ports.find((port) => port && port.open);
+    const list = p.parts.ports;
+    keepFocus(list, () => append(clear(list), portRows(ports)), () => list.querySelector("button") || document.getElementById("port-auto"));
+    p.studio.setRoute({ port: open ? String(open.name) : "" });
+    return ports;
+  });
+}
+
+function choosePort(p, name) {
+  const { studio, parts } = p;
+  say(parts.message, name === "auto" ? "Looking for your keyboard\u2026" : name ? "Opening \u201c" + name + "\u201d\u2026" : "Switching the port off\u2026", "");
+  return studio.link.setDirectOutput(name).then((result) => {
+    result = result || {};
+    return refresh(p).then(() => {
+      const now = studio.live.port;
+      const host = hostOutput(studio.live.format);
+      if (result.ok)
+        say(parts.status, "", "");
+      if (result.ok && now)
+        say(parts.message, "Sending to \u201c" + now + "\u201d and " + host + ".", "good");
+      else if (result.ok)
+        say(parts.message, "Keyboard port off: MIDI goes to " + host + " only.", "warn");
+      else
+        say(parts.message, portError(result) + ". " + (now ? "Still sending to \u201c" + now + "\u201d." : "MIDI goes to " + host + " only."), "bad");
+      if (!now && studio.live.echo)
+        setEcho(p, false);
+      return result;
+    });
+  });
+}
+
+// Switches echo and shows what the processor answers, its real state.
+function setEcho(p, on) {
+  return p.studio.link.setEcho(on && !!p.studio.live.port).then((state) => {
+    p.studio.settings.echo = on;
+    p.studio.save();
+    p.studio.setRoute({ echo: state === true });
+  });
+}
+
+function renderEcho(p) {
+  const live = p.studio.live;
+  p.parts.echo.checked = live.echo;
+  p.parts.echo.disabled = !live.port;
+  p.parts.echoHint.textContent = echoHint(live);
+}
+
+function sendRaw(p) {
+  const { studio, parts } = p;
+  const parsed = parseHexMidi(parts.raw.value);
+  if (parsed.error) {
+    say(parts.rawMessage, "Nothing sent: " + parsed.error, "bad");
+    return;
   }
-  if (bytes[0] < 0x80)
-    return { error: "the first byte must be a status byte (80 to FF)." };
-  for (const b of bytes.slice(1))
-    if (b > 0x7f)
-      return { error: "data bytes go from 00 to 7F; " + BV.hexByte(b) + " is too big." };
-  return { bytes };
-};
+  studio.link.sendMidi(parsed.bytes);
+  studio.emit("sent", [parsed.bytes], "Raw message");
+  say(parts.rawMessage, "Sent " + parsed.bytes.map(hexByte).join(" ") + " to " + destination(studio.live) + ".", routeKind(studio.live));
+}
+
+function logSent(p, messages, what) {
+  const log = p.parts.sentLog;
+  log.insertBefore(sentEntry(messages, what, !!p.studio.live.port), log.firstChild);
+  while (log.children.length > sentLimit)
+    log.removeChild(log.lastChild);
+}
+
+// e: the plug-in's bvPort event {state: "lost", "reconnected" or
+// "failed", name, error (failed only), time}. The port list is read again,
+// so the status line says where MIDI goes now.
+function changed(p, e) {
+  const name = "\u201c" + e.name + "\u201d";
+  const at = " (" + clockTime(e.time) + ")";
+  if (e.state === "lost")
+    say(p.parts.status, "Lost the keyboard port " + name + at + "; it comes back by itself when the keyboard does.", "bad");
+  else if (e.state === "reconnected")
+    say(p.parts.status, "Reconnected to " + name + at + ".", "good");
+  else
+    say(p.parts.status, portError(e) + at + ".", "bad");
+  refresh(p);
+}

@@ -1,180 +1,178 @@
 // The setups panel: named snapshots of the tone, the keyboard channel, the
 // port, echo and the groove, recalled with one click; kept in the page's
 // saved state (so they travel with the host's project) and exported or
-// imported as a JSON file.
-BV.panels.setups = function (studio, panel, more) {
-  const h = BV.h;
-  const settings = () => studio.settings;
+// imported as a JSON file. This module changes the state and renders again;
+// setups-view.js draws it.
+import { confirmed } from "../kit/confirm.js";
+import { count } from "../kit/counts.js";
+import { append, clear } from "../kit/dom.js";
+import { handleEvents } from "../kit/events.js";
+import { readPicked, saveFile } from "../kit/files.js";
+import { keepFocus } from "../kit/focus.js";
+import { say } from "../kit/messages.js";
+import { clean as cleanSetup, fromFile as setupsFromFile, toFile as setupsToFile } from "../model/setups.js";
+import { describeSetup, setupRows, setupsLayout } from "./setups-view.js";
 
-  const listNode = h("ul.setups.scroll", { id: "setup-list" });
-  const nameInput = h("input.field.grow", { id: "setup-name", placeholder: "e.g. Ballad, Set 2 opener", "aria-label": "Name of the new setup", maxlength: "60",
-                                            onkeydown: (e) => { if (e.key === "Enter") saveCurrent(); } });
-  const message = BV.messageLine("setup-message");
-  const fileInput = h("input", { type: "file", id: "setups-file", hidden: true, tabindex: "-1", accept: ".json,application/json",
-                                 onchange: () => { importFile(fileInput.files[0]); fileInput.value = ""; } });
-  const saveButton = h("button.btn.primary", { type: "button", id: "setup-save", onclick: saveCurrent }, BV.icon("save"), "Save current");
+export function setupsPanel(studio, panel) {
+  const s = { studio, parts: setupsLayout() };
+  append(panel, s.parts.columns);
+  const indexOf = (button) => Number(button.closest(".setup").dataset.index);
+  handleEvents(panel, {
+    nameKey: (input, e) => { if (e.key === "Enter") saveCurrent(s); },
+    save: () => saveCurrent(s),
+    recall: (button) => recall(s, studio.settings.setups[indexOf(button)]),
+    update: (button) => update(s, indexOf(button)),
+    remove: (button) => remove(s, indexOf(button), button),
+    export: () => exportFile(s),
+    import: () => s.parts.fileInput.click(),
+    file: (input) => { importFile(s, input.files[0]); input.value = ""; }
+  });
+  studio.on("tone", () => renderNow(s));
+  studio.on("route", () => renderNow(s));
+  studio.on("panel", (name) => { if (name === "setups") renderNow(s); });
+  return { restore: () => render(s) };
+}
 
-  BV.append(panel, [
-    h("div.col.main", null,
-      h("div.card.fill", null, h("h2", { text: "Setups" }),
-        h("p.small", { text: "One click brings back a tone, its channel, your keyboard port, echo and a groove." }),
-        listNode)),
-    h("div.col.side", null,
-      h("div.card", null, h("h2", { text: "Save what you have now" }),
-        h("p.small", { id: "setup-now" }),
-        h("div.row", null, nameInput, saveButton),
-        message),
-      h("div.card", null, h("h2", { text: "Setups file" }),
-        h("p.small", { text: "Take your setups to another project or computer as a JSON file." }),
-        h("div.row", null,
-          h("button.btn", { type: "button", id: "setups-export", onclick: exportFile }, BV.icon("download"), "Export"),
-          h("button.btn", { type: "button", id: "setups-import", onclick: () => fileInput.click() }, BV.icon("upload"), "Import"), fileInput)))
-  ]);
+function grooves(s) {
+  return s.studio.panels.grooves;
+}
 
-  function grooves() {
-    return studio.panels.grooves;
-  }
+function describe(s, setup) {
+  return describeSetup(setup, grooves(s).grooveById(setup.groove));
+}
 
-  function snapshot(name) {
-    const current = studio.live.tone;
-    return BV.setups.clean({
-      name, tone: current ? current.sent : null, channel: settings().channel, port: studio.live.port, echo: studio.live.echo,
-      groove: settings().groove, freeRun: settings().freeRun, tempo: settings().tempo
-    });
-  }
+function snapshot(s, name) {
+  const { settings, live } = s.studio;
+  return cleanSetup({
+    name, tone: live.tone ? live.tone.sent : null, channel: settings.channel, port: live.port, echo: live.echo,
+    groove: settings.groove, freeRun: settings.freeRun, tempo: settings.tempo
+  });
+}
 
-  function describe(s) {
-    const groove = grooves().grooveById(s.groove);
-    return [s.tone ? s.tone.name + " (ch " + s.tone.ch + ")" : "no tone", "keyboard ch " + s.channel,
-            s.port ? "port " + s.port : "no port", "echo " + (s.echo ? "on" : "off"),
-            groove ? "groove " + groove.name + (s.freeRun ? ", free-run" + (s.tempo ? " " + s.tempo + " BPM" : "") : "") : "no groove"].join(" \u00b7 ");
-  }
+function renderNow(s) {
+  s.parts.now.textContent = "Now: " + describe(s, snapshot(s, "now"));
+}
 
-  function renderNow() {
-    document.getElementById("setup-now").textContent = "Now: " + describe(snapshot("now"));
-  }
+function render(s) {
+  const list = s.parts.list;
+  keepFocus(list, () => append(clear(list), setupRows(s.studio.settings.setups, (setup) => describe(s, setup))),
+            () => list.querySelector(".recall") || s.parts.name);
+  renderNow(s);
+}
 
-  function render() {
-    BV.keepFocus(listNode, () => {
-      BV.clear(listNode);
-      if (!settings().setups.length)
-        listNode.appendChild(h("li.empty", { text: "No setups yet: save what you have now, on the right." }));
-      settings().setups.forEach((s, i) => {
-        listNode.appendChild(h("li.setup", { "data-setup": s.name },
-          h("button.recall", { type: "button", "data-focus": "recall:" + s.name, onclick: () => recall(s) },
-            h("span.label", { text: s.name }), h("span.small", { text: describe(s) })),
-          h("button.btn.small", { type: "button", "data-focus": "update:" + s.name, "aria-label": "Save what you have now into " + s.name,
-                                  onclick: () => update(i) }, BV.icon("save"), h("span", { text: "Update" })),
-          h("button.btn.small", { type: "button", "data-focus": "remove:" + s.name, "aria-label": "Remove " + s.name,
-                                  onclick: (e) => remove(i, e.currentTarget) }, BV.icon("trash"), h("span", { text: "Remove" }))));
-      });
-    }, () => listNode.querySelector(".recall") || nameInput);
-    renderNow();
-  }
+function saveCurrent(s) {
+  const setups = s.studio.settings.setups;
+  const name = s.parts.name.value.trim() || "Setup " + (setups.length + 1);
+  const at = setups.findIndex((setup) => setup.name === name);
+  const setup = snapshot(s, name);
+  if (at >= 0)
+    setups[at] = setup;
+  else
+    setups.push(setup);
+  s.studio.save();
+  render(s);
+  s.parts.name.value = "";
+  say(s.parts.message, (at >= 0 ? "Updated " : "Saved ") + "\u201c" + name + "\u201d: " + describe(s, setup) + ".", "good");
+}
 
-  function saveCurrent() {
-    const name = nameInput.value.trim() || "Setup " + (settings().setups.length + 1);
-    const at = settings().setups.findIndex((s) => s.name === name);
-    const s = snapshot(name);
-    if (at >= 0)
-      settings().setups[at] = s;
-    else
-      settings().setups.push(s);
+function update(s, i) {
+  const setups = s.studio.settings.setups;
+  const setup = snapshot(s, setups[i].name);
+  setups[i] = setup;
+  s.studio.save();
+  render(s);
+  say(s.parts.message, "Updated \u201c" + setup.name + "\u201d: " + describe(s, setup) + ".", "good");
+}
+
+function remove(s, i, button) {
+  const setups = s.studio.settings.setups;
+  const setup = setups[i];
+  if (!confirmed(button))
+    return;
+  setups.splice(i, 1);
+  s.studio.save();
+  const next = setups[i] || setups[i - 1];
+  const list = s.parts.list;
+  keepFocus(list, () => render(s), () => (next ? list.querySelector("[data-focus=\"recall:" + CSS.escape(next.name) + "\"]") : s.parts.name));
+  say(s.parts.message, "Removed \u201c" + setup.name + "\u201d.", "");
+}
+
+// Brings a setup back and says what each part did.
+function recall(s, setup) {
+  const studio = s.studio;
+  const said = { parts: [], kind: "good" };
+  studio.settings.channel = setup.channel;
+  studio.emit("channel");
+  const portStep = setup.port === studio.live.port ? Promise.resolve(null) : studio.panels.port.choosePort(setup.port);
+  return portStep.then((result) => {
+    if (result && !result.ok) {
+      said.parts.push("the port \u201c" + setup.port + "\u201d could not be opened (" + (result.error || "unknown") + ")");
+      said.kind = "bad";
+    }
+    return studio.panels.port.setEcho(setup.echo);
+  }).then(() => {
+    recallTone(s, setup, said);
+    said.parts.push("echo " + (studio.live.echo ? "on" : "off") + (setup.echo && !studio.live.echo ? " (no port to echo to)" : ""));
+    recallGroove(s, setup, said);
     studio.save();
-    render();
-    nameInput.value = "";
-    BV.say(message, (at >= 0 ? "Updated " : "Saved ") + "\u201c" + name + "\u201d: " + describe(s) + ".", "good");
-  }
+    renderNow(s);
+    say(s.parts.message, "Recalled \u201c" + setup.name + "\u201d: " + said.parts.join(" \u00b7 ") + ".", said.kind);
+  });
+}
 
-  function update(i) {
-    const s = snapshot(settings().setups[i].name);
-    settings().setups[i] = s;
-    studio.save();
-    render();
-    BV.say(message, "Updated \u201c" + s.name + "\u201d: " + describe(s) + ".", "good");
-  }
+function recallTone(s, setup, said) {
+  if (!setup.tone)
+    return;
+  const t = setup.tone;
+  const tone = s.studio.matchTone(t) || { name: t.name, id: t.id, msb: t.msb, lsb: t.lsb, pc: t.pc, ch: 0 };
+  const sent = s.studio.sendTone(Object.assign({}, tone, { ch: tone.ch || 0 }), t.ch);
+  said.parts.unshift(sent.text.replace(/\.$/, ""));
+  if (said.kind === "good") said.kind = sent.kind;
+}
 
-  function remove(i, button) {
-    const s = settings().setups[i];
-    if (!BV.confirmed(button))
+function recallGroove(s, setup, said) {
+  const groove = grooves(s).grooveById(setup.groove);
+  if (groove) {
+    grooves(s).setFreeRun(setup.freeRun, setup.tempo);
+    grooves(s).select(groove.id);
+    said.parts.push("groove " + groove.name + (grooves(s).isPlaying() ? " playing" : " ready"));
+  } else if (setup.groove) {
+    said.parts.push("its groove is no longer there");
+    if (said.kind === "good") said.kind = "warn";
+  }
+}
+
+function exportFile(s) {
+  const file = "brelvon-setups.json";
+  const settings = s.studio.settings;
+  saveFile(file, "application/json", setupsToFile(settings.setups, settings.patterns));
+  say(s.parts.message, "Exported " + count(settings.setups.length, "setup") + " as " + file + ".", "");
+}
+
+// Adds the file's setups (one of the same name is replaced) and the
+// patterns they use that are not here yet.
+function importFile(s, file) {
+  readPicked(file, s.parts.message, "text").then((text) => {
+    if (text === null)
       return;
-    settings().setups.splice(i, 1);
-    studio.save();
-    const next = settings().setups[i] || settings().setups[i - 1];
-    BV.keepFocus(listNode, render, () => (next ? listNode.querySelector("[data-focus=\"recall:" + CSS.escape(next.name) + "\"]") : nameInput));
-    BV.say(message, "Removed \u201c" + s.name + "\u201d.", "");
-  }
-
-  // Brings a setup back and says what each part did.
-  function recall(s) {
-    const parts = [];
-    let kind = "good";
-    settings().channel = s.channel;
-    studio.emit("channel");
-    const portStep = s.port === studio.live.port ? Promise.resolve(null) : studio.panels.port.choosePort(s.port);
-    return portStep.then((result) => {
-      if (result && !result.ok) {
-        parts.push("the port \u201c" + s.port + "\u201d could not be opened (" + (result.error || "unknown") + ")");
-        kind = "bad";
-      }
-      return studio.panels.port.setEcho(s.echo);
-    }).then(() => {
-      if (s.tone) {
-        const tone = studio.matchTone(s.tone) || { name: s.tone.name, id: s.tone.id, msb: s.tone.msb, lsb: s.tone.lsb, pc: s.tone.pc, ch: 0 };
-        const sent = studio.sendTone(Object.assign({}, tone, { ch: tone.ch || 0 }), s.tone.ch);
-        parts.unshift(sent.text.replace(/\.$/, ""));
-        if (kind === "good") kind = sent.kind;
-      }
-      parts.push("echo " + (studio.live.echo ? "on" : "off") + (s.echo && !studio.live.echo ? " (no port to echo to)" : ""));
-      const groove = grooves().grooveById(s.groove);
-      if (groove) {
-        grooves().setFreeRun(s.freeRun, s.tempo);
-        grooves().select(groove.id);
-        parts.push("groove " + groove.name + (grooves().isPlaying() ? " playing" : " ready"));
-      } else if (s.groove) {
-        parts.push("its groove is no longer there");
-        if (kind === "good") kind = "warn";
-      }
-      studio.save();
-      renderNow();
-      BV.say(message, "Recalled \u201c" + s.name + "\u201d: " + parts.join(" \u00b7 ") + ".", kind);
-    });
-  }
-
-  function exportFile() {
-    const file = "brelvon-setups.json";
-    BV.saveFile(file, "application/json", BV.setups.toFile(settings().setups, settings().patterns));
-    BV.say(message, "Exported " + BV.count(settings().setups.length, "setup") + " as " + file + ".", "");
-  }
-
-  function importFile(file) {
-    BV.readPicked(file, message, "text").then((text) => {
-      if (text === null)
-        return;
-      const read = BV.setups.fromFile(text);
-      if (!read.ok) {
-        BV.say(message, "Refused " + file.name + ": " + read.reason + ".", "bad");
-        return;
-      }
-      let added = 0, replaced = 0, patterns = 0;
-      for (const p of read.patterns)
-        if (!settings().patterns.some((q) => q.id === p.id)) { settings().patterns.push(p); ++patterns; }
-      for (const s of read.setups) {
-        const at = settings().setups.findIndex((q) => q.name === s.name);
-        if (at >= 0) { settings().setups[at] = s; ++replaced; } else { settings().setups.push(s); ++added; }
-      }
-      studio.save();
-      render();
-      studio.panels.grooves.restore();
-      BV.say(message, "Imported " + file.name + ": " + BV.count(added, "setup") + " added, " + replaced + " replaced"
-        + (patterns ? ", " + BV.count(patterns, "pattern") + " added" : "") + (read.skipped ? "; skipped " + read.skipped + " that are not setups" : "") + ".",
+    const read = setupsFromFile(text);
+    if (!read.ok) {
+      say(s.parts.message, "Refused " + file.name + ": " + read.reason + ".", "bad");
+      return;
+    }
+    const settings = s.studio.settings;
+    let added = 0, replaced = 0, patterns = 0;
+    for (const p of read.patterns)
+      if (!settings.patterns.some((q) => q.id === p.id)) { settings.patterns.push(p); ++patterns; }
+    for (const setup of read.setups) {
+      const at = settings.setups.findIndex((q) => q.name === setup.name);
+      if (at >= 0) { settings.setups[at] = setup; ++replaced; } else { settings.setups.push(setup); ++added; }
+    }
+    s.studio.save();
+    render(s);
+    s.studio.panels.grooves.restore();
+    say(s.parts.message, "Imported " + file.name + ": " + count(added, "setup") + " added, " + replaced + " replaced"
+      + (patterns ? ", " + count(patterns, "pattern") + " added" : "") + (read.skipped ? "; skipped " + read.skipped + " that are not setups" : "") + ".",
         read.skipped ? "warn" : "good");
-    });
-  }
-
-  studio.on("tone", renderNow);
-  studio.on("route", renderNow);
-  studio.on("panel", (name) => { if (name === "setups") renderNow(); });
-
-  return { restore: render };
-};
+  });
+}

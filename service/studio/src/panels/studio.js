@@ -1,123 +1,58 @@
-// The studio: its saved settings, what is live right now (the open port, the
-// echo flag, the transport, the tone sent last), the five panels and the
-// status line. It reaches the plug-in only through the link connect.js hands
-// to start: {selectTone, midiOutputs, setDirectOutput, setEcho, sendMidi,
-// playGroove, stopGroove, save}.
-BV.studio = {};
+// The studio: the shared state (studio-state.js), the five panels behind
+// their tabs and the status line. start hands back what connect.js routes
+// the plug-in's events to.
+import { summary as routeSummary } from "../model/route.js";
+import { groovesPanel } from "./grooves.js";
+import { monitorPanel } from "./monitor.js";
+import { portPanel } from "./port.js";
+import { setupsPanel } from "./setups.js";
+import { StudioState } from "./studio-state.js";
+import { tabs } from "./tabs.js";
+import { tonesPanel } from "./tones.js";
 
-BV.studio.start = function (link) {
-  const listeners = {};
-  let saveTimer = 0;
-  let tonesCache = null;
-
-  const studio = {
-    link,
-    settings: BV.settings.defaults(),
-    live: { port: "", echo: false, format: "", transport: { bpm: 120, playing: false }, tone: null },
-    on(name, fn) { (listeners[name] = listeners[name] || []).push(fn); },
-    emit(name, ...args) { (listeners[name] || []).forEach((fn) => fn(...args)); },
-    save() {
-      clearTimeout(saveTimer);
-      saveTimer = setTimeout(() => link.save(JSON.stringify(studio.settings)), 150);
-    },
-    // Every tone the studio offers: the catalogue, then each list's.
-    allTones() {
-      if (!tonesCache)
-        tonesCache = BV.tones.catalogue().concat(...studio.settings.lists.map(BV.tones.listTones));
-      return tonesCache;
-    },
-    listsChanged() {
-      tonesCache = null;
-      studio.emit("lists");
-    },
-    // The tone a stored tone object stands for: by identifier, else by its
-    // numbers (a tone stored by an older page or another studio).
-    matchTone(stored) {
-      if (!stored || typeof stored !== "object")
-        return null;
-      const all = studio.allTones();
-      return all.find((t) => t.id === stored.id)
-        || all.find((t) => t.msb === stored.msb && t.lsb === stored.lsb && t.pc === stored.pc) || null;
-    },
-    number(n) { return BV.tones.shown(n, studio.settings.numbering); },
-    // Sends a tone and says where it went.
-    sendTone(tone, channel) {
-      const sent = BV.tones.toSend(tone, channel);
-      link.selectTone(sent);
-      studio.live.tone = { sent, tone };
-      studio.emit("sent", [sent.msb >= 0 ? [0xb0 | (sent.ch - 1), 0, sent.msb] : null,
-                           sent.lsb >= 0 ? [0xb0 | (sent.ch - 1), 32, sent.lsb] : null,
-                           [0xc0 | (sent.ch - 1), sent.pc]].filter(Boolean), tone.name);
-      studio.emit("tone");
-      return { text: tone.name + " sent to " + BV.route.destination(studio.live) + " on channel " + sent.ch + ".",
-               kind: BV.route.kind(studio.live) };
-    },
-    // The tone sent last, sent again on another channel (unless it keeps
-    // a channel of its own, as drum kits do). Null when there is none.
-    resendCurrent(channel) {
-      const current = studio.live.tone;
-      if (!current || current.tone.ch)
-        return null;
-      const n = (v) => (Number.isInteger(v) ? v : -1);
-      const s = current.sent;
-      return studio.sendTone({ name: String(s.name || current.tone.name), id: s.id, msb: n(s.msb), lsb: n(s.lsb), pc: n(s.pc), ch: 0 }, channel);
-    },
-    setRoute(changes) {
-      Object.assign(studio.live, changes);
-      studio.emit("route");
-    }
-  };
-
-  const statusNode = document.getElementById("bv-status");
-  function renderStatus() {
-    const summary = BV.route.summary(studio.live);
-    statusNode.hidden = false;
-    statusNode.textContent = summary.text;
-    statusNode.className = "status " + summary.kind;
-  }
-  studio.on("route", renderStatus);
-
-  const tabs = BV.tabs(document.getElementById("bv-tiles"), document.getElementById("bv-main"), (name) => {
+export function startStudio(link) {
+  const studio = new StudioState(link);
+  studio.on("route", () => renderStatus(studio));
+  const tabList = tabs(document.getElementById("bv-tiles"), document.getElementById("bv-main"), (name) => {
     if (studio.settings.panel !== name) {
       studio.settings.panel = name;
       studio.save();
     }
     studio.emit("panel", name);
   });
-  const panels = {
-    tones: BV.panels.tones(studio, tabs.add("tones", "Tones")),
-    port: BV.panels.port(studio, tabs.add("port", "Port")),
-    monitor: BV.panels.monitor(studio, tabs.add("monitor", "Monitor")),
-    grooves: BV.panels.grooves(studio, tabs.add("grooves", "Grooves")),
-    setups: BV.panels.setups(studio, tabs.add("setups", "Setups"))
+  const panels = studio.panels;
+  panels.tones = tonesPanel(studio, tabList.add("tones", "Tones"));
+  panels.port = portPanel(studio, tabList.add("port", "Port"));
+  panels.monitor = monitorPanel(studio, tabList.add("monitor", "Monitor"));
+  panels.grooves = groovesPanel(studio, tabList.add("grooves", "Grooves"));
+  panels.setups = setupsPanel(studio, tabList.add("setups", "Setups"));
+  const transport = (t) => {
+    studio.live.transport = { bpm: Number(t.bpm) || 0, playing: !!t.playing };
+    studio.emit("transport");
   };
-  studio.panels = panels;
-
-  function restore(stored) {
-    stored = stored || {};
-    studio.settings = BV.settings.restore(stored.ui);
-    tonesCache = null;
-    const tone = studio.matchTone(stored.tone);
-    if (stored.tone && typeof stored.tone === "object")
-      studio.live.tone = { sent: stored.tone, tone: tone || { name: String(stored.tone.name || "Tone"), id: stored.tone.id, ch: 0 } };
-    Object.values(panels).forEach((p) => p.restore());
-    tabs.show(studio.settings.panel, false);
-    renderStatus();
-  }
-
   return {
-    restore,
+    restore(stored) {
+      studio.restore(stored);
+      Object.values(panels).forEach((p) => p.restore());
+      tabList.show(studio.settings.panel, false);
+      renderStatus(studio);
+    },
     note: (e) => panels.monitor.note(e),
     port: (e) => panels.port.changed(e),
     midi: (e) => panels.monitor.midi(e),
-    transport(t) {
-      studio.live.transport = { bpm: Number(t.bpm) || 0, playing: !!t.playing };
-      studio.emit("transport");
-    },
+    transport,
     info(info) {
       studio.setRoute({ format: String(info.format || "") });
       if (typeof info.bpm === "number")
-        this.transport({ bpm: info.bpm, playing: info.playing });
+        transport({ bpm: info.bpm, playing: info.playing });
     }
   };
-};
+}
+
+function renderStatus(studio) {
+  const summary = routeSummary(studio.live);
+  const node = document.getElementById("bv-status");
+  node.hidden = false;
+  node.textContent = summary.text;
+  node.className = "status " + summary.kind;
+}

@@ -1,0 +1,89 @@
+// The port panel drawn from its state: its frame, the list of ports, the
+// echo switch's hint and an entry of the log of what was sent. Handlers are
+// named by data-click, data-change and data-keydown (kit/events.js);
+// panels/port.js holds them.
+import { icon } from "../icons/icons.js";
+import { h } from "../kit/dom.js";
+import { messageLine } from "../kit/messages.js";
+import { hexByte } from "../kit/notes.js";
+
+// The panel's frame; -> its parts by name.
+export function portLayout() {
+  const parts = {
+    ports: h("ul.ports", { id: "port-list" }),
+    message: messageLine("port-message"),
+    // What happened to the port by itself (lost, back, refused), with when.
+    status: messageLine("port-status"),
+    echo: h("input", { type: "checkbox", id: "echo", role: "switch", "data-change": "echo" }),
+    echoHint: h("p.small", { id: "echo-hint" }),
+    raw: h("input.field.grow", { id: "raw-midi", placeholder: "e.g. B0 07 64", spellcheck: "false", "aria-label": "Raw MIDI bytes in hex",
+                                 "data-keydown": "rawKey" }),
+    rawMessage: messageLine("raw-message"),
+    sentLog: h("ol.log.scroll", { id: "sent-log", "aria-label": "Sent from the studio" })
+  };
+  parts.columns = [
+    h("div.col.main", null,
+      h("div.card", null,
+        h("h2", { text: "Keyboard port" }),
+        h("p.small", { text: "Brelvon sends to your keyboard's own USB MIDI port as well as to the host. Pick it here (Auto finds it)." }),
+        h("div.row", null,
+          h("button.btn.primary", { type: "button", id: "port-auto", "data-click": "choose", "data-name": "auto" }, icon("auto"), "Auto"),
+          h("button.btn", { type: "button", id: "port-off", "data-click": "choose", "data-name": "" }, icon("off"), "Off"),
+          h("span.grow"),
+          h("button.btn", { type: "button", id: "port-refresh", "data-click": "refresh" }, icon("refresh"), "Refresh")),
+        parts.message,
+        parts.status,
+        parts.ports),
+      h("div.card", null,
+        h("h2", { text: "Echo and raw MIDI" }),
+        h("label.switch", null, parts.echo, "Echo what you play to the port"),
+        parts.echoHint,
+        h("div.row", null, parts.raw, h("button.btn", { type: "button", id: "raw-send", "data-click": "sendRaw" }, icon("send"), "Send")),
+        parts.rawMessage)),
+    h("div.col.side", null,
+      h("div.card.fill", null,
+        h("div.row", null, h("h2.grow", { text: "Sent from the studio" }),
+          h("button.btn.small", { type: "button", id: "sent-clear", "data-click": "clearLog" }, icon("clear"), "Clear")),
+        parts.sentLog))
+  ];
+  return parts;
+}
+
+// ports: the processor's list [{name, open, suggested}].
+export function portRows(ports) {
+  if (!ports.length)
+    return [h("li.empty", { text: "No MIDI outputs found. Connect your keyboard by USB and press Refresh." })];
+  return ports.map((p) => {
+    const name = String(p.name);
+    return h("li.port" + (p.open ? ".open" : "") + (p.suggested ? ".suggested" : ""), { "data-name": name },
+      h("span.grow", { text: name }),
+      p.suggested ? h("span.badge.amber", { text: "suggested" }) : null,
+      h("button.btn.small", { type: "button", "data-focus": "use:" + name, "aria-disabled": p.open ? "true" : null,
+                              "aria-label": (p.open ? "In use: " : "Use ") + name, "data-click": p.open ? null : "choose", "data-name": name },
+        p.open ? "In use" : "Use"));
+  });
+}
+
+// live: the studio's live state {port, echo}.
+export function echoHint(live) {
+  return !live.port ? "Choose a keyboard port first: echo forwards what you play to that port."
+    : live.echo ? "On: everything you play goes straight to \u201c" + live.port + "\u201d."
+    : "Off: what you play reaches only the host.";
+}
+
+// messages: the byte arrays sent; toPort: whether the keyboard's port got them.
+export function sentEntry(messages, what, toPort) {
+  return h("li.sent", null, h("span.grow", { text: what }), h("span.mono", { text: messages.map((m) => m.map(hexByte).join(" ")).join(" \u00b7 ") }),
+           h("span.badge" + (toPort ? ".ok" : ""), { text: toPort ? "port and host" : "host only" }));
+}
+
+// A message of the processor's {error, name} as a sentence's start.
+export function portError(result) {
+  const reason = String(result.error || "it did not work");
+  return reason.charAt(0).toUpperCase() + reason.slice(1) + (result.name ? ": \u201c" + result.name + "\u201d" : "");
+}
+
+export function clockTime(ms) {
+  const t = new Date(ms);
+  return [t.getHours(), t.getMinutes(), t.getSeconds()].map((n) => String(n).padStart(2, "0")).join(":");
+}
