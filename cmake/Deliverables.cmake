@@ -97,7 +97,12 @@ target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2EditorIsResizable=1)
 
 # The program of that build step, by its file name: the processor it makes
 # touches no MIDI port (processor/BrelvonProcessor.cpp, createPluginFilter).
-target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="$<TARGET_FILE_NAME:juce_lv2_helper>")
+# Without the LV2 deliverable (Windows) there is no such program.
+if(TARGET Brelvon_LV2)
+    target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="$<TARGET_FILE_NAME:juce_lv2_helper>")
+else()
+    target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="")
+endif()
 
 # GCC binds some of the standard library's inline statics process-wide
 # (STB_GNU_UNIQUE), and the system never unmaps a library that holds such a
