@@ -1,6 +1,7 @@
 # Windows x64 settings of the shared code and the deliverables, for the
 # MinGW-w64 cross build (cmake/MinGW-w64-x86_64.cmake, setup/windows/build.sh).
-# Included by Deliverables.cmake after the shared-code target exists.
+# Included by Deliverables.cmake before the targets are made, which it then
+# hands to brelvon_windows_settings and brelvon_windows_resources.
 include_guard(GLOBAL)
 
 set(BRELVON_MINGW_LIBS "" CACHE PATH "Static MinGW builds of libpng and libjpeg-turbo (setup/windows/toolchain.sh)")
@@ -52,7 +53,6 @@ function(brelvon_windows_settings target)
             ole32 oleaut32 uuid rpcrt4 version winmm wininet ws2_32 iphlpapi setupapi ksguid
             uxtheme sapi crypt32 winhttp)
         target_link_options(${target} PUBLIC -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
-
     endif()
 endfunction()
 
