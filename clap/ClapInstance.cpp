@@ -482,7 +482,7 @@ const clap_plugin_latency_t ClapInstance::latencyExtension { latencyGet };
 const clap_plugin_tail_t ClapInstance::tailExtension { tailGet };
 
 //==============================================================================
-#if JUCE_LINUX
+#if JUCE_LINUX || JUCE_WINDOWS
 bool ClapInstance::guiIsApiSupported (const clap_plugin_t* p, const char* api, bool isFloating) noexcept
 {
     return guarded (p, ClapThread::main, "clap_plugin_gui.is_api_supported", false,
@@ -493,7 +493,7 @@ bool ClapInstance::guiGetPreferredApi (const clap_plugin_t* p, const char** api,
 {
     return guarded (p, ClapThread::main, "clap_plugin_gui.get_preferred_api", false, [=] (ClapInstance&)
     {
-        *api = CLAP_WINDOW_API_X11;
+        *api = ClapEditor::windowApi;
         *isFloating = false;
         return true;
     });
@@ -583,6 +583,13 @@ bool ClapInstance::guiHide (const clap_plugin_t* p) noexcept
                     [] (ClapInstance& i) { return i.editor != nullptr && i.editor->setVisible (false); });
 }
 
+const clap_plugin_gui_t ClapInstance::guiExtension {
+    guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale, guiGetSize, guiCanResize,
+    guiGetResizeHints, guiAdjustSize, guiSetSize, guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide
+};
+#endif
+
+#if JUCE_LINUX
 void ClapInstance::timerSupportOnTimer (const clap_plugin_t* p, clap_id timerId) noexcept
 {
     guarded (p, ClapThread::main, "clap_plugin_timer_support.on_timer", [timerId] (ClapInstance& i)
@@ -600,11 +607,6 @@ void ClapInstance::posixFdSupportOnFd (const clap_plugin_t* p, int fd, clap_posi
             i.eventLoop->onFd (fd);
     });
 }
-
-const clap_plugin_gui_t ClapInstance::guiExtension {
-    guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale, guiGetSize, guiCanResize,
-    guiGetResizeHints, guiAdjustSize, guiSetSize, guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide
-};
 
 const clap_plugin_timer_support_t ClapInstance::timerExtension { timerSupportOnTimer };
 const clap_plugin_posix_fd_support_t ClapInstance::fdExtension { posixFdSupportOnFd };
@@ -625,6 +627,8 @@ const void* ClapInstance::getExtension (const char* id) const
    #if JUCE_LINUX
     if (is (CLAP_EXT_TIMER_SUPPORT))     return &timerExtension;
     if (is (CLAP_EXT_POSIX_FD_SUPPORT))  return &fdExtension;
+   #endif
+   #if JUCE_LINUX || JUCE_WINDOWS
     if (is (CLAP_EXT_GUI))               return processor != nullptr && processor->hasEditor() ? &guiExtension : nullptr;
    #endif
 
