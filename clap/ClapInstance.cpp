@@ -359,26 +359,32 @@ bool ClapInstance::saveState (const clap_ostream_t& stream) const
     return true;
 }
 
+// A stream longer than the largest state the processor reads is refused as
+// soon as it is: reading on would only fill memory with what is thrown away.
 bool ClapInstance::loadState (const clap_istream_t& stream)
 {
+    static constexpr size_t maximumStateBytes = CLAP_ADAPTER_MAXIMUM_STATE_BYTES;
+    static_assert (maximumStateBytes <= (size_t) std::numeric_limits<int>::max());
+
     juce::MemoryOutputStream state;
     char chunk[4096];
 
     for (;;)
     {
-        const auto read = stream.read (&stream, chunk, sizeof (chunk));
+        const auto wanted = std::min (sizeof (chunk), maximumStateBytes + 1 - state.getDataSize());
+        const auto read = stream.read (&stream, chunk, wanted);
 
-        if (read < 0)
+        if (read < 0 || (uint64_t) read > wanted)
             return false;
 
         if (read == 0)
             break;
 
         state.write (chunk, (size_t) read);
-    }
 
-    if (state.getDataSize() > (size_t) std::numeric_limits<int>::max())
-        return false;
+        if (state.getDataSize() > maximumStateBytes)
+            return false;
+    }
 
     processor->setStateInformation (state.getData(), (int) state.getDataSize());
     return true;

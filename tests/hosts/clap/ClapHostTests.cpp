@@ -242,6 +242,24 @@ TEST (ClapPlugin, StateRoundTripsByteForByte)
     EXPECT_EQ (second.saveState(), saved);
 }
 
+// The plug-in reads no state beyond the largest its processor takes (16 MB),
+// whatever length the host's stream goes on for.
+TEST (ClapPlugin, AStateLongerThanTheLimitIsRefusedWithoutReadingOn)
+{
+    constexpr uint64_t limit = 16 * 1024 * 1024;
+    Plugin plugin (pluginId);
+    ASSERT_TRUE (plugin.loadState (toneState));
+
+    uint64_t read = 0;
+    EXPECT_TRUE (plugin.loadStateOfLength (limit, read)) << "a state of the largest size is read";
+    EXPECT_EQ (read, limit);
+
+    ASSERT_TRUE (plugin.loadState (toneState));
+    EXPECT_FALSE (plugin.loadStateOfLength (4 * limit, read));
+    EXPECT_LE (read, limit + 4096);
+    EXPECT_NE (plugin.saveState().find ("\"lsb\": 3"), std::string::npos) << "the state before it stays";
+}
+
 #ifndef _WIN32
 TEST (ClapPlugin, InstancesComeAndGoIndependently)
 {

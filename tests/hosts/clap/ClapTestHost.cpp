@@ -366,6 +366,24 @@ bool Plugin::loadState (const std::string& bytes)
     return state != nullptr && state->load (plugin, &stream);
 }
 
+bool Plugin::loadStateOfLength (uint64_t length, uint64_t& bytesRead)
+{
+    struct Reader { uint64_t left; uint64_t& read; } reader { length, bytesRead };
+    bytesRead = 0;
+    clap_istream_t stream { &reader, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+    {
+        auto& r = *static_cast<Reader*> (s->ctx);
+        const auto n = std::min (size, r.left);
+        std::memset (buffer, ' ', (size_t) n);
+        r.left -= n;
+        r.read += n;
+        return (int64_t) n;
+    } };
+
+    const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    return state != nullptr && state->load (plugin, &stream);
+}
+
 void Plugin::pump (int milliseconds)
 {
     pumpUntil ([] { return false; }, milliseconds);

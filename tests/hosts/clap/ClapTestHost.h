@@ -120,6 +120,8 @@ public:
 
     std::string saveState() const;
     bool loadState (const std::string& state);
+    // Offers a state of this many blanks; bytesRead tells how many the plug-in took.
+    bool loadStateOfLength (uint64_t length, uint64_t& bytesRead);
 
     // Runs the host's reactor for this long, or until done() says so.
     void pump (int milliseconds);
