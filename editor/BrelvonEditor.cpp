@@ -148,11 +148,7 @@ void BrelvonEditor::startOnlineRefresh()
 {
     RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
     {
-        // Plain http only for the local service that the developer setting names.
-        const ServiceConnection service { refreshServiceRoot, ServiceConnection::defaultConnectionTimeoutMs,
-                                          refreshServiceRoot != juce::String (serviceRoot) };
-
-        runOnlineRefresh (service, job, alive, [editor] (const juce::var& document)
+        runOnlineRefresh (connectionTo (refreshServiceRoot), job, alive, [editor] (const juce::var& document)
         {
             juce::MessageManager::callAsync ([editor, document]
             {
