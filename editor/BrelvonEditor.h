@@ -35,7 +35,9 @@ private:
     // Hides a web view that cannot run behind a native notice with a retry button.
     void showWebViewFallback (WebViewFallback::Failure failure);
 
+   #if ! (JUCE_WINDOWS && ! BRELVON_HAS_WEBVIEW)
     juce::WebBrowserComponent::Options makeBrowserOptions();
+   #endif
 
     // The event push, every 33 ms while the editor is open.
     void pushEvents();

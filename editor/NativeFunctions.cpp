@@ -148,10 +148,9 @@ void NativeFunctions::openExternal (Args args, Completion complete)
 {
     const auto address = firstArgumentText (args);
 
-    if (isExternalAddress (address))
-        handToSystemBrowser (address);
-
-    complete (true);
+    // Other addresses are ignored, and answered true; one that could not be
+    // handed over is answered false.
+    complete (isExternalAddress (address) ? handToSystemBrowser (address) : true);
 }
 
 // Answered before the page is replaced.

@@ -26,7 +26,7 @@ public:
     // its tone lists) and a few kilobytes more; the page's messages, which
     // bring its tone and its state string, are dropped above 8 MB each by the
     // patched JUCE (13-webview-message-size-limit.patch; a stock JUCE takes any size).
-    static constexpr int maximumStateBytes = 16 * 1024 * 1024;
+    static constexpr int maximumStateBytes = BRELVON_MAXIMUM_STATE_BYTES;
 
     // Without inputs of its own, the processor the standalone program's holder
     // makes listens to the holder's MIDI inputs; any other has none.

@@ -101,6 +101,21 @@ TEST (NativeFunctions, OnlyHttpsAddressesLeaveForTheSystemBrowser)
     EXPECT_EQ (NativeFunctions::firstArgumentText ({}), "");
 }
 
+// An address too long for a browser is never handed over, and the page hears so.
+TEST (NativeFunctions, OpenExternalAnswersFalseForAnAddressTooLongToHandOver)
+{
+    BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
+    NativeFunctions functions { processor, {}, [] {} };
+    const auto options = functions.registerWith ({});
+    const auto& openExternal = options.getNativeFunctions().at (juce::Identifier ("bvOpenExternal"));
+
+    std::vector<juce::var> answers;
+    openExternal ({ "https://evil.example/" + juce::String::repeatedString ("a", 20000) }, [&] (juce::var answer) { answers.push_back (answer); });
+    openExternal ({ "mailto:help@brelvon.studio" }, [&] (juce::var answer) { answers.push_back (answer); });
+
+    EXPECT_EQ (toJson (juce::var (juce::Array<juce::var> (answers.data(), (int) answers.size()))), "[false,true]");
+}
+
 // The page's names reach the methods through one table: a name missing from
 // it, spelled otherwise or tied to another method would leave the page's call
 // unanswered or doing the wrong thing.

@@ -148,8 +148,9 @@ async function shoot(page, name) {
 
 // axe-core's audit of what the page shows; the serious and critical findings.
 async function audit(page) {
+  // Evaluated from outside the page: its policy admits no script tag of ours.
   if (!(await page.evaluate(() => !!window.axe)))
-    await page.addScriptTag({ content: axeSource });
+    await page.evaluate(axeSource);
   const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
   return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => v.id + ": " + v.help + " (" + v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ") + ")");
