@@ -105,7 +105,8 @@ TEST (NativeFunctions, OnlyHttpsAddressesLeaveForTheSystemBrowser)
 TEST (NativeFunctions, OpenExternalAnswersFalseForAnAddressTooLongToHandOver)
 {
     BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
-    NativeFunctions functions { processor, {}, [] {} };
+    FileSaveDialog saveDialog { [] (const juce::var&) {} };
+    NativeFunctions functions { processor, {}, [] {}, saveDialog };
     const auto options = functions.registerWith ({});
     const auto& openExternal = options.getNativeFunctions().at (juce::Identifier ("bvOpenExternal"));
 
