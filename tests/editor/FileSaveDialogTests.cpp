@@ -73,16 +73,21 @@ TEST (FileSaveDialog, StartsInTheLastFolderWhileItExistsElseDownloadsElseHome)
     EXPECT_TRUE (FileSaveDialog::lastFolderFile().isAChildOf (getDataFolder()));
 }
 
-// These tests run without a display, so a request for a file gets its
-// outcome at once, and nothing is reported later.
+// Arguments that hold no file are answered at once. So is a file where no
+// display can show the dialog, as these tests run (unless an X server answers
+// on :0, which JUCE tries when DISPLAY is empty); nothing is reported later.
 TEST (FileSaveDialog, WithoutADisplayTheAnswerIsTheOutcome)
 {
     int reports = 0;
     FileSaveDialog dialog { [&] (const juce::var&) { ++reports; } };
 
+    EXPECT_EQ (toJson (dialog.start ({})), R"({"status":"failed","reason":"the page named no file to save"})");
+
+    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "an X server answers here, so a real dialog would open";
+
     EXPECT_EQ (toJson (dialog.start (juce::JSON::parse (R"({"name": "list.csv", "text": "a,b"})"))),
                R"({"status":"failed","reason":"no save dialog can be shown without a display"})");
-    EXPECT_EQ (toJson (dialog.start ({})), R"({"status":"failed","reason":"the page named no file to save"})");
 
     runMessageLoopFor (std::chrono::milliseconds (50));
     EXPECT_EQ (reports, 0);
