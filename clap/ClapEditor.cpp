@@ -1,8 +1,10 @@
 #include "clap/ClapEditor.h"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <limits>
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
 
 namespace
 {
@@ -20,6 +22,7 @@ void keepWebViewLibrariesLoaded()
             dlclose (library);
 }
 }
+#endif
 
 std::unique_ptr<ClapEditor> ClapEditor::create (const clap_host_t& host, juce::AudioProcessor& processor)
 {
@@ -47,12 +50,14 @@ ClapEditor::~ClapEditor()
 {
     editor->removeComponentListener (this);
     editor.reset();
+   #if JUCE_LINUX
     keepWebViewLibrariesLoaded();
+   #endif
 }
 
 bool ClapEditor::isApiSupported (const char* api, bool isFloating)
 {
-    return ! isFloating && api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0;
+    return ! isFloating && api != nullptr && std::strcmp (api, windowApi) == 0;
 }
 
 double ClapEditor::physicalScale() const
@@ -134,10 +139,19 @@ bool ClapEditor::setSize (uint32_t width, uint32_t height)
 
 bool ClapEditor::setParent (const clap_window_t& window)
 {
-    if (window.api == nullptr || std::strcmp (window.api, CLAP_WINDOW_API_X11) != 0 || window.x11 == 0)
+    if (window.api == nullptr || std::strcmp (window.api, windowApi) != 0)
         return false;
 
-    editor->addToDesktop (0, reinterpret_cast<void*> (window.x11));
+   #if JUCE_WINDOWS
+    auto* parent = window.win32;
+   #else
+    auto* parent = reinterpret_cast<void*> (window.x11);
+   #endif
+
+    if (parent == nullptr)
+        return false;
+
+    editor->addToDesktop (0, parent);
     return editor->isOnDesktop();
 }
 

@@ -6,12 +6,18 @@
 
 #include <memory>
 
-// The processor's editor embedded in the host's X11 window (the gui
-// extension). Sizes cross the boundary in physical pixels; the editor works
-// in JUCE's logical ones. Main thread only.
+// The processor's editor embedded in the host's window (the gui extension):
+// an X11 window on Linux, a Win32 one on Windows. Sizes cross the boundary in
+// physical pixels; the editor works in JUCE's logical ones. Main thread only.
 class ClapEditor : private juce::ComponentListener
 {
 public:
+   #if JUCE_WINDOWS
+    static constexpr const char* windowApi = CLAP_WINDOW_API_WIN32;
+   #else
+    static constexpr const char* windowApi = CLAP_WINDOW_API_X11;
+   #endif
+
     // Null when the processor has no editor to give.
     static std::unique_ptr<ClapEditor> create (const clap_host_t& host, juce::AudioProcessor& processor);
     ~ClapEditor() override;

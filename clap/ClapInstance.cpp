@@ -359,26 +359,32 @@ bool ClapInstance::saveState (const clap_ostream_t& stream) const
     return true;
 }
 
+// A stream longer than the largest state the processor reads is refused as
+// soon as it is: reading on would only fill memory with what is thrown away.
 bool ClapInstance::loadState (const clap_istream_t& stream)
 {
+    static constexpr size_t maximumStateBytes = CLAP_ADAPTER_MAXIMUM_STATE_BYTES;
+    static_assert (maximumStateBytes <= (size_t) std::numeric_limits<int>::max());
+
     juce::MemoryOutputStream state;
     char chunk[4096];
 
     for (;;)
     {
-        const auto read = stream.read (&stream, chunk, sizeof (chunk));
+        const auto wanted = std::min (sizeof (chunk), maximumStateBytes + 1 - state.getDataSize());
+        const auto read = stream.read (&stream, chunk, wanted);
 
-        if (read < 0)
+        if (read < 0 || (uint64_t) read > wanted)
             return false;
 
         if (read == 0)
             break;
 
         state.write (chunk, (size_t) read);
-    }
 
-    if (state.getDataSize() > (size_t) std::numeric_limits<int>::max())
-        return false;
+        if (state.getDataSize() > maximumStateBytes)
+            return false;
+    }
 
     processor->setStateInformation (state.getData(), (int) state.getDataSize());
     return true;
@@ -482,7 +488,7 @@ const clap_plugin_latency_t ClapInstance::latencyExtension { latencyGet };
 const clap_plugin_tail_t ClapInstance::tailExtension { tailGet };
 
 //==============================================================================
-#if JUCE_LINUX
+#if JUCE_LINUX || JUCE_WINDOWS
 bool ClapInstance::guiIsApiSupported (const clap_plugin_t* p, const char* api, bool isFloating) noexcept
 {
     return guarded (p, ClapThread::main, "clap_plugin_gui.is_api_supported", false,
@@ -493,7 +499,7 @@ bool ClapInstance::guiGetPreferredApi (const clap_plugin_t* p, const char** api,
 {
     return guarded (p, ClapThread::main, "clap_plugin_gui.get_preferred_api", false, [=] (ClapInstance&)
     {
-        *api = CLAP_WINDOW_API_X11;
+        *api = ClapEditor::windowApi;
         *isFloating = false;
         return true;
     });
@@ -583,6 +589,13 @@ bool ClapInstance::guiHide (const clap_plugin_t* p) noexcept
                     [] (ClapInstance& i) { return i.editor != nullptr && i.editor->setVisible (false); });
 }
 
+const clap_plugin_gui_t ClapInstance::guiExtension {
+    guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale, guiGetSize, guiCanResize,
+    guiGetResizeHints, guiAdjustSize, guiSetSize, guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide
+};
+#endif
+
+#if JUCE_LINUX
 void ClapInstance::timerSupportOnTimer (const clap_plugin_t* p, clap_id timerId) noexcept
 {
     guarded (p, ClapThread::main, "clap_plugin_timer_support.on_timer", [timerId] (ClapInstance& i)
@@ -600,11 +613,6 @@ void ClapInstance::posixFdSupportOnFd (const clap_plugin_t* p, int fd, clap_posi
             i.eventLoop->onFd (fd);
     });
 }
-
-const clap_plugin_gui_t ClapInstance::guiExtension {
-    guiIsApiSupported, guiGetPreferredApi, guiCreate, guiDestroy, guiSetScale, guiGetSize, guiCanResize,
-    guiGetResizeHints, guiAdjustSize, guiSetSize, guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide
-};
 
 const clap_plugin_timer_support_t ClapInstance::timerExtension { timerSupportOnTimer };
 const clap_plugin_posix_fd_support_t ClapInstance::fdExtension { posixFdSupportOnFd };
@@ -625,6 +633,8 @@ const void* ClapInstance::getExtension (const char* id) const
    #if JUCE_LINUX
     if (is (CLAP_EXT_TIMER_SUPPORT))     return &timerExtension;
     if (is (CLAP_EXT_POSIX_FD_SUPPORT))  return &fdExtension;
+   #endif
+   #if JUCE_LINUX || JUCE_WINDOWS
     if (is (CLAP_EXT_GUI))               return processor != nullptr && processor->hasEditor() ? &guiExtension : nullptr;
    #endif
 

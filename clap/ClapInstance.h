@@ -3,8 +3,10 @@
 #include "clap/CallGuard.h"
 #include "clap/TransportPlayHead.h"
 
-#if JUCE_LINUX
+#if JUCE_LINUX || JUCE_WINDOWS
  #include "clap/ClapEditor.h"
+#endif
+#if JUCE_LINUX
  #include "clap/EventLoopBridge.h"
 #endif
 
@@ -104,9 +106,10 @@ private:
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_tail_t tailExtension;
 
-   #if JUCE_LINUX
-    // The editor lives in the host's X11 window, and JUCE's Linux message
-    // loop runs on the host's timer and descriptor callbacks.
+   #if JUCE_LINUX || JUCE_WINDOWS
+    // The editor lives in the host's window (X11 or Win32). On Linux JUCE's
+    // message loop runs on the host's timer and descriptor callbacks; on
+    // Windows it is the host's own window messages.
     // clap_plugin_gui_t
     static bool guiIsApiSupported (const clap_plugin_t* plugin, const char* api, bool isFloating) noexcept;
     static bool guiGetPreferredApi (const clap_plugin_t* plugin, const char** api, bool* isFloating) noexcept;
@@ -124,11 +127,14 @@ private:
     static bool guiShow (const clap_plugin_t* plugin) noexcept;
     static bool guiHide (const clap_plugin_t* plugin) noexcept;
 
+    static const clap_plugin_gui_t guiExtension;
+   #endif
+
+   #if JUCE_LINUX
     // clap_plugin_timer_support_t and clap_plugin_posix_fd_support_t
     static void timerSupportOnTimer (const clap_plugin_t* plugin, clap_id timerId) noexcept;
     static void posixFdSupportOnFd (const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags) noexcept;
 
-    static const clap_plugin_gui_t guiExtension;
     static const clap_plugin_timer_support_t timerExtension;
     static const clap_plugin_posix_fd_support_t fdExtension;
    #endif
@@ -155,7 +161,7 @@ private:
     std::unique_ptr<EventLoopBridge> eventLoop;
    #endif
     std::unique_ptr<juce::AudioProcessor> processor;
-   #if JUCE_LINUX
+   #if JUCE_LINUX || JUCE_WINDOWS
     std::unique_ptr<ClapEditor> editor;
    #endif
 

@@ -6,6 +6,16 @@ include("${CMAKE_SOURCE_DIR}/processor/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/port/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/editor/Sources.cmake")
 
+# LV2 is a Linux deliverable; on Windows the SDK's presence decides whether
+# the editor has a web view (cmake/Windows.cmake).
+set(brelvon_formats VST3 Standalone)
+if(WIN32)
+    include(Windows)
+else()
+    list(APPEND brelvon_formats LV2)
+    set(BRELVON_HAS_WEBVIEW FALSE)
+endif()
+
 juce_add_plugin(Brelvon
     PRODUCT_NAME "Brelvon"
     DESCRIPTION "Brelvon"
@@ -27,7 +37,8 @@ juce_add_plugin(Brelvon
     NEEDS_CURL TRUE
     LV2URI "${BRELVON_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
-    FORMATS VST3 Standalone LV2)
+    NEEDS_WEBVIEW2 ${BRELVON_HAS_WEBVIEW}
+    FORMATS ${brelvon_formats})
 
 # The bridge script and the built-in offline page, with the palette's colours
 # written in.
@@ -59,6 +70,7 @@ target_compile_definitions(Brelvon PUBLIC
     BRELVON_SERVICE_HOST="${BRELVON_SERVICE_HOST}"
     BRELVON_SERVICE_ROOT="${BRELVON_SERVICE_ROOT}"
     BRELVON_SECOND_ALLOWED_HOST="${BRELVON_SECOND_ALLOWED_HOST}"
+    BRELVON_MAXIMUM_STATE_BYTES=${BRELVON_MAXIMUM_STATE_BYTES}
     JUCE_LINUX_SUBPROCESS_HELPER_NAME="${BRELVON_WEBVIEW_HELPER_NAME}"
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_WEB_BROWSER=1
@@ -66,11 +78,10 @@ target_compile_definitions(Brelvon PUBLIC
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_JACK=1
-    JUCE_ALSA=1
+    $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>
+    $<$<PLATFORM_ID:Linux>:JUCE_ALSA=1>
     JUCE_REPORT_APP_USAGE=0
-    JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
-    JUCE_USE_WIN_WEBVIEW2_WITH_STATIC_LINKING=1)
+    JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0)
 
 # Debian's JUCE gives JucePlugin_LV2URI the plug-in's name (no URI) unless it
 # is defined before JUCE's settings check, which comes before the LV2 header
@@ -87,12 +98,19 @@ target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2EditorIsResizable=1)
 
 # The program of that build step, by its file name: the processor it makes
 # touches no MIDI port (processor/BrelvonProcessor.cpp, createPluginFilter).
-target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="$<TARGET_FILE_NAME:juce_lv2_helper>")
+# Without the LV2 deliverable (Windows) there is no such program.
+if(TARGET Brelvon_LV2)
+    target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="$<TARGET_FILE_NAME:juce_lv2_helper>")
+else()
+    target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="")
+endif()
 
 # GCC binds some of the standard library's inline statics process-wide
 # (STB_GNU_UNIQUE), and the system never unmaps a library that holds such a
 # symbol: the modules would stay loaded whenever a host unloads them.
-target_compile_options(Brelvon PUBLIC $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+if(NOT WIN32)
+    target_compile_options(Brelvon PUBLIC $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+endif()
 
 target_link_libraries(Brelvon
     PRIVATE
@@ -106,33 +124,12 @@ target_link_libraries(Brelvon
         juce::juce_recommended_warning_flags)
 
 brelvon_ship_webview_helper(Brelvon_VST3)
-brelvon_ship_webview_helper(Brelvon_LV2)
+if(TARGET Brelvon_LV2)
+    brelvon_ship_webview_helper(Brelvon_LV2)
+endif()
 
-# Windows only, not verifiable on the Linux build machines: the version
-# resource and the application manifest of the standalone program and the
-# VST3 module. The resource's version is one step below the one the wrappers
-# and the product's own code report (0.3.8 for 0.3.9): that is what the file
-# properties of these two files show, while hosts show the reported one.
-# Nothing in the product reads the resource. It is worked out from VERSION
-# here so that the two cannot drift apart.
 if(WIN32)
-    if(NOT PROJECT_VERSION_PATCH GREATER 0)
-        message(FATAL_ERROR "VERSION ${PROJECT_VERSION}: the step below it for the Windows version resource "
-                            "is not the same release line; choose the resource's version here")
-    endif()
-    set(BRELVON_RESOURCE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
-    set(BRELVON_RESOURCE_VERSION_MINOR ${PROJECT_VERSION_MINOR})
-    math(EXPR BRELVON_RESOURCE_VERSION_PATCH "${PROJECT_VERSION_PATCH} - 1")
-    set(BRELVON_RESOURCE_VERSION
-        "${BRELVON_RESOURCE_VERSION_MAJOR}.${BRELVON_RESOURCE_VERSION_MINOR}.${BRELVON_RESOURCE_VERSION_PATCH}")
-    configure_file("${CMAKE_SOURCE_DIR}/cmake/windows/version.rc.in"
-                   "${CMAKE_BINARY_DIR}/brelvon_version.rc" @ONLY)
-    foreach(format_target Brelvon_Standalone Brelvon_VST3)
-        get_target_property(format_sources ${format_target} SOURCES)
-        list(FILTER format_sources EXCLUDE REGEX "resources\\.rc$")
-        set_target_properties(${format_target} PROPERTIES SOURCES "${format_sources}")
-        target_sources(${format_target} PRIVATE
-            "${CMAKE_BINARY_DIR}/brelvon_version.rc"
-            "${CMAKE_SOURCE_DIR}/cmake/windows/brelvon.manifest")
-    endforeach()
+    brelvon_windows_settings(Brelvon)
+    brelvon_windows_resources(Brelvon_Standalone EXECUTABLE VERSION)
+    brelvon_windows_resources(Brelvon_VST3 VERSION)
 endif()

@@ -8,3 +8,6 @@ set(BRELVON_SECOND_ALLOWED_HOST "brelvon.app")
 set(BRELVON_COMPANY "Brelvon Studio")
 set(BRELVON_CLAP_ID "studio.brelvon.plugin")
 set(BRELVON_LV2_URI "${BRELVON_SERVICE_ROOT}/plugins/brelvon")
+# The largest plug-in state the processor reads, and so the most any
+# deliverable takes from a host's stream (16 MB).
+set(BRELVON_MAXIMUM_STATE_BYTES 16777216)

@@ -9,7 +9,8 @@
 # source changes.
 #
 # Run as a script (cmake -DPALETTE=... -DIN=... -DOUT=... -P Palette.cmake):
-# writes OUT from IN, or the header when IN is empty.
+# writes OUT from IN, with its Content-Security-Policy filled in
+# (PageSecurity.cmake), or the header when IN is empty.
 include_guard(GLOBAL)
 
 # The palette's names and colours as two lists of the same length. Stops the
@@ -47,6 +48,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
         if(text MATCHES "var\\(--[^)]*\\)")
             message(FATAL_ERROR "${IN}: ${CMAKE_MATCH_0} is not in ${PALETTE}")
         endif()
+        include("${CMAKE_CURRENT_LIST_DIR}/PageSecurity.cmake")
+        brelvon_fill_page_security(text)
     else()
         set(constants "")
         foreach(index RANGE ${last})
@@ -86,7 +89,8 @@ function(brelvon_palette_files out_var)
         ${commands}
         COMMAND "${CMAKE_COMMAND}" -DPALETTE=${BRELVON_PALETTE} -DOUT=${BRELVON_PALETTE_HEADER}
                 -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
-        DEPENDS "${BRELVON_PALETTE}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" ${ARGN}
+        DEPENDS "${BRELVON_PALETTE}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+                "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PageSecurity.cmake" ${ARGN}
         COMMENT "Writing the palette into the web assets and BrelvonPalette.h"
         VERBATIM)
     set(${out_var} "${written}" PARENT_SCOPE)

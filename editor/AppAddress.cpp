@@ -23,6 +23,11 @@ static std::optional<juce::String> readEnvironmentVariable (const char* name)
     // (Windows only, not exercised on the Linux build machines).
     if (const auto* value = _wgetenv (juce::String (name).toWideCharPointer()))
         return juce::String (value);
+   #elif JUCE_LINUX
+    // Not for a program that runs with more rights than its user's (set-user-ID
+    // and the like), where the environment is the user's to choose.
+    if (const auto* value = secure_getenv (name))
+        return juce::String::fromUTF8 (value);
    #else
     if (const auto* value = std::getenv (name))
         return juce::String::fromUTF8 (value);

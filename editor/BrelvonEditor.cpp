@@ -1,6 +1,5 @@
 #include "editor/BrelvonEditor.h"
 
-#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
 #include "editor/Browser.h"
 #include "editor/EventPush.h"
@@ -49,6 +48,11 @@ BrelvonEditor::~BrelvonEditor()
 
 void BrelvonEditor::openWebView()
 {
+   #if JUCE_WINDOWS && ! BRELVON_HAS_WEBVIEW
+    // Built without the WebView2 SDK, JUCE's only Windows web view is the
+    // retired Internet Explorer control, which cannot run the studio.
+    showWebViewFallback (WebViewFallback::Failure::notInThisBuild);
+   #else
     if (fallback != nullptr)
         fallback->setVisible (false);
 
@@ -59,12 +63,14 @@ void BrelvonEditor::openWebView()
     addAndMakeVisible (*browser);
     browser->setBounds (getLocalBounds());
     browser->goToURL (appAddress);
+   #endif
 }
 
 // The failed web view stays until the next try: it is the one calling here.
 void BrelvonEditor::showWebViewFallback (WebViewFallback::Failure failure)
 {
-    browser->setVisible (false);
+    if (browser != nullptr)
+        browser->setVisible (false);
 
     if (fallback == nullptr)
     {
@@ -78,17 +84,21 @@ void BrelvonEditor::showWebViewFallback (WebViewFallback::Failure failure)
     fallback->setVisible (true);
 }
 
+#if ! (JUCE_WINDOWS && ! BRELVON_HAS_WEBVIEW)
 juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions()
 {
     using Options = juce::WebBrowserComponent::Options;
 
-    // The WebView2 options apply on Windows only; the Linux build machines
-    // cannot exercise them.
+    // The WebView2 options apply to a Windows build with the WebView2 SDK
+    // only, which cannot be built or run on the Linux build machines. The web
+    // view's own data (its cache above all) is the machine's, not the
+    // roaming profile's.
     auto options = Options{}
                  #if JUCE_WINDOWS
                    .withBackend (Options::Backend::webview2)
                    .withWinWebView2Options (Options::WinWebView2{}
-                                                .withUserDataFolder (getDataFolder().getChildFile ("WebView2"))
+                                                .withUserDataFolder (juce::File::getSpecialLocation (juce::File::windowsLocalAppData)
+                                                                         .getChildFile ("Brelvon").getChildFile ("WebView2"))
                                                 .withStatusBarDisabled())
                  #endif
                    .withNativeIntegrationEnabled()
@@ -100,6 +110,7 @@ juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions()
 
     return nativeFunctions.registerWith (std::move (options));
 }
+#endif
 
 void BrelvonEditor::retryOnline (juce::Component::SafePointer<BrelvonEditor> editor)
 {
@@ -122,6 +133,12 @@ void BrelvonEditor::pushEvents()
     EventPush::pushPortEvents (processorRef, emit);
 }
 
+void BrelvonEditor::sendSaveOutcome (const juce::var& outcome)
+{
+    if (browser != nullptr)
+        browser->emitEventIfBrowserIsVisible ("bvSaveFileDone", outcome);
+}
+
 void BrelvonEditor::announceUpdate (const juce::var& document)
 {
     if (browser == nullptr)
@@ -137,11 +154,7 @@ void BrelvonEditor::startOnlineRefresh()
 {
     RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
     {
-        // Plain http only for the local service that the developer setting names.
-        const ServiceConnection service { refreshServiceRoot, ServiceConnection::defaultConnectionTimeoutMs,
-                                          refreshServiceRoot != juce::String (serviceRoot) };
-
-        runOnlineRefresh (service, job, alive, [editor] (const juce::var& document)
+        runOnlineRefresh (connectionTo (refreshServiceRoot), job, alive, [editor] (const juce::var& document)
         {
             juce::MessageManager::callAsync ([editor, document]
             {

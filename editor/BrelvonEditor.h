@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/FileSaveDialog.h"
 #include "editor/MessageLoopTimer.h"
 #include "editor/NativeFunctions.h"
 #include "editor/WebViewFallback.h"
@@ -34,7 +35,9 @@ private:
     // Hides a web view that cannot run behind a native notice with a retry button.
     void showWebViewFallback (WebViewFallback::Failure failure);
 
+   #if ! (JUCE_WINDOWS && ! BRELVON_HAS_WEBVIEW)
     juce::WebBrowserComponent::Options makeBrowserOptions();
+   #endif
 
     // The event push, every 33 ms while the editor is open.
     void pushEvents();
@@ -46,11 +49,16 @@ private:
     // Downloads for the offline cache and the update check, on a thread of its own.
     void startOnlineRefresh();
 
+    void sendSaveOutcome (const juce::var& outcome);
+
     BrelvonProcessor& processorRef;
     juce::var updateInfo;
+    // The page's saves; each outcome that comes after the dialog goes to the page as an event.
+    FileSaveDialog saveDialog { [this] (const juce::var& outcome) { sendSaveOutcome (outcome); } };
     // Declared before the web view, which calls its functions until it is gone.
     NativeFunctions nativeFunctions { processorRef, updateInfo,
-                                      [editor = juce::Component::SafePointer<BrelvonEditor> (this)] { retryOnline (editor); } };
+                                      [editor = juce::Component::SafePointer<BrelvonEditor> (this)] { retryOnline (editor); },
+                                      saveDialog };
     std::unique_ptr<Browser> browser;
     std::unique_ptr<WebViewFallback> fallback;
     // Outlives the editor in the background job's copy; false once destruction starts.

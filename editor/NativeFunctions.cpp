@@ -2,6 +2,7 @@
 
 #include "common/JsonObject.h"
 #include "editor/AppAddress.h"
+#include "editor/FileSaveDialog.h"
 #include "editor/KeyboardModels.h"
 #include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
@@ -19,10 +20,11 @@ juce::uint8 limitedByte (const juce::var& value)
 } // namespace
 
 NativeFunctions::NativeFunctions (BrelvonProcessor& processorToUse, const juce::var& updateInfoToRead,
-                                  std::function<void()> retryOnlineOnMessageThread)
+                                  std::function<void()> retryOnlineOnMessageThread, FileSaveDialog& saveDialogToUse)
     : processor (processorToUse),
       updateInfo (updateInfoToRead),
-      retry (std::move (retryOnlineOnMessageThread))
+      retry (std::move (retryOnlineOnMessageThread)),
+      saveDialog (saveDialogToUse)
 {
 }
 
@@ -49,6 +51,7 @@ juce::WebBrowserComponent::Options NativeFunctions::registerWith (juce::WebBrows
         { "bvSetMidiInput",      &NativeFunctions::setMidiInput },
         { "bvKeyboardModels",    &NativeFunctions::keyboardModels },
         { "bvReadKeyboardModel", &NativeFunctions::readKeyboardModel },
+        { "bvSaveFile",        &NativeFunctions::saveFile },
     };
 
     for (const auto& entry : table)
@@ -145,10 +148,9 @@ void NativeFunctions::openExternal (Args args, Completion complete)
 {
     const auto address = firstArgumentText (args);
 
-    if (isExternalAddress (address))
-        handToSystemBrowser (address);
-
-    complete (true);
+    // Other addresses are ignored, and answered true; one that could not be
+    // handed over is answered false.
+    complete (isExternalAddress (address) ? handToSystemBrowser (address) : true);
 }
 
 // Answered before the page is replaced.
@@ -182,6 +184,11 @@ void NativeFunctions::keyboardModels (Args, Completion complete)
 void NativeFunctions::readKeyboardModel (Args args, Completion complete)
 {
     complete (KeyboardModels::read (KeyboardModels::searchedFolders(), firstArgumentText (args)));
+}
+
+void NativeFunctions::saveFile (Args args, Completion complete)
+{
+    complete (saveDialog.start (args.isEmpty() ? juce::var() : args.getReference (0)));
 }
 
 juce::String NativeFunctions::firstArgumentText (const juce::Array<juce::var>& args)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class BrelvonProcessor;
+class FileSaveDialog;
 
 // The functions the page calls through the bridge, one method each, and the
 // conversions behind them: page values in, the processor's values out, and
@@ -20,9 +21,11 @@ public:
 
     // updateInfo is the version document the editor last announced (void when
     // none), read when the page asks; retryOnline runs on the message thread
-    // after "bvRetryOnline" has answered. Both belong to the editor, which
-    // outlives every web view given these functions.
-    NativeFunctions (BrelvonProcessor& processor, const juce::var& updateInfo, std::function<void()> retryOnline);
+    // after "bvRetryOnline" has answered; saveDialog runs the page's saves.
+    // All belong to the editor, which outlives every web view given these
+    // functions.
+    NativeFunctions (BrelvonProcessor& processor, const juce::var& updateInfo, std::function<void()> retryOnline,
+                     FileSaveDialog& saveDialog);
 
     // The options with every function of the table registered under its page name.
     juce::WebBrowserComponent::Options registerWith (juce::WebBrowserComponent::Options options);
@@ -49,6 +52,11 @@ public:
     void keyboardModels (Args args, Completion complete);    // "bvKeyboardModels"
     void readKeyboardModel (Args args, Completion complete); // "bvReadKeyboardModel"
 
+    // "bvSaveFile": answers at once, with the outcome or with the id of the
+    // save dialog it opened, whose outcome the editor sends the page as the
+    // event "bvSaveFileDone" (FileSaveDialog).
+    void saveFile (Args args, Completion complete);
+
     // The first argument as text; empty when there is none.
     static juce::String firstArgumentText (const juce::Array<juce::var>& args);
 
@@ -74,6 +82,7 @@ private:
     BrelvonProcessor& processor;
     const juce::var& updateInfo;
     std::function<void()> retry;
+    FileSaveDialog& saveDialog;
 
     JUCE_DECLARE_NON_COPYABLE (NativeFunctions)
 };

@@ -2,6 +2,7 @@
 
 #include "common/DataFolder.h"
 #include "common/StrictUtf8.h"
+#include "editor/AppAddress.h"
 #include "editor/OnlineRefresh.h"
 #include "editor/StudioFiles.h"
 
@@ -15,6 +16,20 @@ juce::StringArray cachedScriptPaths()
 juce::String offlineCacheFileName (const juce::String& path)
 {
     return "offline" + path.replaceCharacter ('/', '-');
+}
+
+// The built-in root's files stay where earlier versions kept them.
+juce::File offlineCacheFolder (const juce::String& root)
+{
+    const auto dataFolder = getDataFolder();
+
+    if (root == juce::String (serviceRoot))
+        return dataFolder;
+
+    const auto folder = dataFolder.getChildFile ("developer-services")
+                                  .getChildFile (juce::String::toHexString (root.hashCode64()).paddedLeft ('0', 16));
+    folder.createDirectory();
+    return folder;
 }
 
 namespace
@@ -79,13 +94,12 @@ Resource builtInOfflinePage()
 
 std::optional<Resource> serveOfflineResource (const juce::String& path)
 {
-    return serveOfflineResourceWith (path, embeddedStudioFiles());
+    return serveOfflineResourceWith (path, offlineCacheFolder (refreshServiceRoot), embeddedStudioFiles());
 }
 
-std::optional<Resource> serveOfflineResourceWith (const juce::String& path, juce::Span<const StudioFile> builtInStudio)
+std::optional<Resource> serveOfflineResourceWith (const juce::String& path, const juce::File& folder,
+                                                  juce::Span<const StudioFile> builtInStudio)
 {
-    const auto folder = getDataFolder();
-
     if (path == "/offline" || path == "/offline.html")
     {
         if (auto page = downloadedPage (folder.getChildFile ("offline.html")))

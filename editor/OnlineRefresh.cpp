@@ -116,6 +116,37 @@ std::optional<juce::String> fetchText (const ServiceConnection& service, const j
     }
 }
 
+bool isLoopbackRoot (const juce::String& root)
+{
+    const auto address = parseWebAddress (root);
+
+    if (! address.has_value())
+        return false;
+
+    if (address->host == "localhost" || address->host == "[::1]")
+        return true;
+
+    const auto parts = juce::StringArray::fromTokens (address->host, ".", {});
+
+    if (parts.size() != 4 || parts[0] != "127")
+        return false;
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789") || part.getIntValue() > 255)
+            return false;
+
+    return true;
+}
+
+ServiceConnection connectionTo (const juce::String& root)
+{
+    ServiceConnection connection;
+    connection.root = root;
+    connection.plainHttpAllowed = isLoopbackRoot (root);
+    connection.cacheFolder = offlineCacheFolder (root);
+    return connection;
+}
+
 bool isUsableOfflinePage (const juce::String& body)
 {
     return body.contains ("<html") && body.length() > 1000;
@@ -131,7 +162,7 @@ void cacheOfflinePage (const ServiceConnection& service, RefreshJob& job)
     const auto body = fetchText (service, studioPagePath(), DownloadLimits::appPage, job);
 
     if (body.has_value() && isUsableOfflinePage (*body))
-        replaceTextFile (getDataFolder().getChildFile ("offline.html"), *body);
+        replaceTextFile (service.cacheFolder.getChildFile ("offline.html"), *body);
 }
 
 void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
@@ -144,7 +175,7 @@ void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
         const auto body = fetchText (service, path, DownloadLimits::script, job);
 
         if (body.has_value() && isUsableScript (*body))
-            replaceTextFile (getDataFolder().getChildFile (offlineCacheFileName (path)), *body);
+            replaceTextFile (service.cacheFolder.getChildFile (offlineCacheFileName (path)), *body);
     }
 }
 

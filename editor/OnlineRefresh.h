@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DataFolder.h"
 #include "editor/AppAddress.h"
 #include "editor/RefreshJobs.h"
 #include "editor/WebAddress.h"
@@ -11,10 +12,9 @@
 #include <memory>
 #include <optional>
 
-// Where the online refresh job fetches from: the service, reached over https
-// only, or the local service the developer setting names (refreshServiceRoot),
-// where plain http is allowed too; tests point it at a local server with a
-// short time-out.
+// Where the online refresh job fetches from and keeps what it fetched: by
+// default the service, reached over https only, with its offline copy in the
+// data folder; tests point it at a local server with a short time-out.
 struct ServiceConnection
 {
     static constexpr int defaultConnectionTimeoutMs = 8000;
@@ -22,7 +22,18 @@ struct ServiceConnection
     juce::String root { serviceRoot };
     int connectionTimeoutMs = defaultConnectionTimeoutMs;
     bool plainHttpAllowed = false;
+    juce::File cacheFolder = getDataFolder();
 };
+
+// A service root on this machine: an http or https address whose host is
+// "localhost", an IPv4 address 127.x.x.x written as four decimal numbers, or
+// the IPv6 address [::1].
+bool isLoopbackRoot (const juce::String& root);
+
+// The settings for a service root (refreshServiceRoot): plain http only for a
+// root on this machine (a developer's local service, which nobody on the way
+// can answer for), and the root's own offline cache folder.
+ServiceConnection connectionTo (const juce::String& root);
 
 // The most each download may bring, in bytes; reading stops past it.
 namespace DownloadLimits

@@ -2,6 +2,7 @@ set(BRELVON_EDITOR_SOURCES
     editor/AppAddress.cpp
     editor/BrelvonEditor.cpp
     editor/EventPush.cpp
+    editor/FileSaveDialog.cpp
     editor/MessageLoopTimer.cpp
     editor/NativeFunctions.cpp
     editor/WindowSize.cpp

@@ -1,5 +1,7 @@
 #include "editor/WebViewFallback.h"
 
+#include "editor/AppAddress.h"
+
 #include <BrelvonPalette.h>
 
 namespace
@@ -38,6 +40,11 @@ juce::String WebViewFallback::describe (Failure failure)
 {
     const juce::String keepsWorking = "Your keyboard and your DAW keep working normally.";
 
+    if (failure == Failure::notInThisBuild)
+        return "This build of Brelvon has no web view, so its window cannot show the studio. "
+               "The full build for Windows, with the studio, comes from " + juce::String (serviceRoot) + ".\n\n"
+               + keepsWorking;
+
     if (failure == Failure::librariesMissing)
         return "Brelvon's window needs the WebKitGTK 4.1 runtime, which is not installed on this computer. "
                "Install the package \"libwebkit2gtk-4.1-0\" (for example: sudo apt install libwebkit2gtk-4.1-0), "
@@ -51,12 +58,14 @@ juce::String WebViewFallback::describe (Failure failure)
 void WebViewFallback::showFailure (Failure failure)
 {
     message = describe (failure);
+    retryButton.setVisible (canRetry (failure));
     repaint();
 }
 
 juce::Rectangle<int> WebViewFallback::cardBounds() const
 {
-    const auto height = cardPadding * 2 + titleHeight + messageHeight + buttonHeight;
+    const auto height = cardPadding * 2 + titleHeight + messageHeight + (retryButton.isVisible() ? buttonHeight : 0);
+
     return getLocalBounds().withSizeKeepingCentre (juce::jmin (cardWidth, getWidth() - 20), height);
 }
 

@@ -5,16 +5,19 @@
 #include <functional>
 
 // Shown in the editor in place of a web view that cannot run: says what is
-// missing, in the offline page's colours, and offers to try the web view again.
+// missing, in the offline page's colours, and offers to try the web view again
+// where trying can help.
 class WebViewFallback : public juce::Component
 {
 public:
-    // Why the web view cannot run: its libraries are missing, or its process
-    // failed to start or has stopped.
+    // Why the web view cannot run: its libraries are missing, its process
+    // failed to start or has stopped, or this build has none (a Windows build
+    // made without the WebView2 SDK).
     enum class Failure
     {
         librariesMissing,
-        processGone
+        processGone,
+        notInThisBuild
     };
 
     WebViewFallback();
@@ -23,6 +26,8 @@ public:
 
     // The plain-words explanation for each failure.
     static juce::String describe (Failure failure);
+    // Whether "Try again" is offered: not where no web view can ever start.
+    static bool canRetry (Failure failure) { return failure != Failure::notInThisBuild; }
 
     const juce::String& getMessage() const noexcept { return message; }
 

@@ -70,6 +70,9 @@ BrelvonProcessor::BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs, s
     // included.
     restoreDirectOutput();
     keyboardInput.restore ([this] { return directPort.openName(); });
+
+    if (wrapperType == wrapperType_Standalone)
+        standaloneAutosave = std::make_unique<StandaloneAutosave> (*this);
 }
 
 // The direct port closes its port under its lock as it goes.
@@ -199,12 +202,14 @@ void BrelvonProcessor::selectTone (const juce::var& tone)
 {
     storeLocked (toneState, tone);
     selectedTone.select (tone);
+    stateChanged();
 }
 
 void BrelvonProcessor::rememberTone (const juce::var& tone)
 {
     storeLocked (toneState, tone);
     selectedTone.rememberMixer (tone);
+    stateChanged();
 }
 
 juce::var BrelvonProcessor::getTone() const
@@ -240,6 +245,13 @@ void BrelvonProcessor::setEditorSize (int width, int height)
 {
     editorWidth.store (width);
     editorHeight.store (height);
+    stateChanged();
+}
+
+void BrelvonProcessor::stateChanged()
+{
+    if (standaloneAutosave != nullptr)
+        standaloneAutosave->stateChanged();
 }
 
 int BrelvonProcessor::getEditorWidth() const { return editorWidth.load(); }

@@ -6,6 +6,7 @@
 #include "processor/GroovePlayer.h"
 #include "processor/Panic.h"
 #include "processor/SpscQueue.h"
+#include "processor/StandaloneAutosave.h"
 #include "processor/ToneSelection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,7 @@ public:
     // its tone lists) and a few kilobytes more; the page's messages, which
     // bring its tone and its state string, are dropped above 8 MB each by the
     // patched JUCE (13-webview-message-size-limit.patch; a stock JUCE takes any size).
-    static constexpr int maximumStateBytes = 16 * 1024 * 1024;
+    static constexpr int maximumStateBytes = BRELVON_MAXIMUM_STATE_BYTES;
 
     // Without inputs of its own, the processor the standalone program's holder
     // makes listens to the holder's MIDI inputs; any other has none.
@@ -160,6 +161,11 @@ private:
         return field;
     }
     double sampleRate = 44100.0;
+
+    // The tone, the page's state or the editor's size changed.
+    void stateChanged();
+    // In the standalone program only. Last, so it goes first.
+    std::unique_ptr<StandaloneAutosave> standaloneAutosave;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrelvonProcessor)
 };

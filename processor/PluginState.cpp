@@ -62,6 +62,7 @@ void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
 void BrelvonProcessor::setUiState (const juce::String& state)
 {
     storeLocked (uiState, state);
+    stateChanged();
 }
 
 juce::String BrelvonProcessor::getUiState() const

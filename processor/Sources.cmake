@@ -3,4 +3,5 @@ set(BRELVON_PROCESSOR_SOURCES
     processor/PluginState.cpp
     processor/ToneSelection.cpp
     processor/Panic.cpp
+    processor/StandaloneAutosave.cpp
     processor/GroovePlayer.cpp)

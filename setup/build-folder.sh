@@ -14,6 +14,22 @@ use_ccache() {
   mkdir -p "$CCACHE_DIR"
 }
 
+# is_own_folder DIR: DIR is this user's and nobody else may write to it (its
+# group only when that is the user's own private group). Whatever a cache
+# folder holds goes into builds: JUCE's tree, the compiler cache, the tools.
+is_own_folder() {
+  local owner group mode
+  read -r owner group mode < <(stat -L -c '%u %g %a' "$1") || return 1
+  [ "$owner" = "$(id -u)" ] && (( (8#$mode & 8#002) == 0 )) || return 1
+  (( (8#$mode & 8#020) == 0 )) || { [ "$group" = "$(id -g)" ] && [ "$(id -gn)" = "$(id -un)" ]; }
+}
+
+# is_own_file_or_missing FILE: FILE is no link, and is missing or a regular
+# file of this user's.
+is_own_file_or_missing() {
+  [ ! -L "$1" ] && { [ ! -e "$1" ] || { [ -f "$1" ] && [ -O "$1" ]; }; }
+}
+
 # cached_juce_dir BUILD: the JUCE tree BUILD was configured with (empty if none).
 cached_juce_dir() {
   [ -f "$1/CMakeCache.txt" ] || return 0

@@ -69,21 +69,9 @@ sed -e "s/@VERSION@/$version/" -e "s/@MONTH@/$(LC_ALL=C date -u -d "@$SOURCE_DAT
 gzip -9n < "$packaging/changelog" > "$root/usr/share/doc/brelvon/changelog.gz"
 
 # The copyright file: ours, then the licence texts as Debian's juce package
-# words them (each a paragraph beginning with "License:").
-juce_version=$(dpkg-parsechangelog -l "$juce/debian/changelog" -S Version)
-licences="AGPL-3 GPL-3 BSD-3-clause ISC MIT~old Apache-2.0 Expat"
-{
-  sed "s/@JUCE_VERSION@/$juce_version/" "$packaging/copyright.in"
-  awk -v wanted=" $licences " '
-    BEGIN { RS = "" }
-    { first = $0; sub(/\n.*/, "", first) }
-    first ~ /^License: / && index(wanted, " " substr(first, 10) " ") { printf "\n%s\n", $0 }
-  ' "$juce/debian/copyright"
-} > "$root/usr/share/doc/brelvon/copyright"
-for name in $licences; do
-  grep -qx "License: $name" "$root/usr/share/doc/brelvon/copyright" \
-    || fail "no licence text for $name in $juce/debian/copyright"
-done
+# words them.
+"$here/setup/copyright-file.sh" "$juce" > "$root/usr/share/doc/brelvon/copyright" \
+  || fail "the copyright file could not be made"
 
 find "$root" -type d -exec chmod 0755 {} +
 find "$root/usr" -type f -exec chmod 0644 {} +
@@ -100,7 +88,9 @@ linked=$(cd "$shlibs" && dpkg-shlibdeps -O "${programs[@]/#/-e}" 2>"$shlibs/warn
 [ -n "$linked" ] || fail "dpkg-shlibdeps found no dependencies"
 # JUCE loads these by name (dlopen), so dpkg-shlibdeps cannot see them: the
 # web view's WebKitGTK (which brings GTK), and the X11 libraries every window
-# needs. JACK is loaded the same way but is optional (Recommends).
+# needs. JACK is loaded the same way but is optional (Recommends); so is the
+# program JUCE runs for the save dialog (zenity or kdialog; without either,
+# JUCE shows a dialog of its own).
 loaded="libwebkit2gtk-4.1-0, libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1"
 
 installed_size=$(du -sk --apparent-size "$root/usr" | cut -f1)

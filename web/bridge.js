@@ -33,6 +33,39 @@
     return function (callback) { return backend.addEventListener(eventId, callback); };
   }
 
+  // Saving a file through the desktop's save dialog. "bvSaveFile" answers at
+  // once: with the outcome when no dialog opened, else with {status: "open",
+  // id}, and that dialog's outcome comes later as the event bvSaveFileDone
+  // {id, status, path or reason}, once. Each saveFile promise resolves with
+  // exactly one outcome.
+  var openSaves = {};
+
+  backend.addEventListener("bvSaveFileDone", function (d) {
+    if (d && Object.prototype.hasOwnProperty.call(openSaves, d.id)) {
+      var resolve = openSaves[d.id];
+      delete openSaves[d.id];
+      delete d.id;
+      resolve(d);
+    }
+  });
+
+  function base64Of(bytes) {
+    var binary = "";
+    for (var i = 0; i < bytes.length; i += 0x8000)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }
+
+  function saveFile(name, content) {
+    var file = typeof content === "string" ? { name: String(name), text: content }
+                                           : { name: String(name), base64: base64Of(new Uint8Array(content)) };
+    return call("bvSaveFile", file).then(function (answer) {
+      if (!answer || answer.status !== "open")
+        return answer;
+      return new Promise(function (resolve) { openSaves[answer.id] = resolve; });
+    });
+  }
+
   function initialValue(key) {
     var data = window.__JUCE__.initialisationData;
     var values = data ? data[key] : undefined;
@@ -107,6 +140,12 @@
     keyboardModels: function () { return call("bvKeyboardModels"); },
     // One of them by its id; resolves with {ok, id, text} or {ok: false, id, error}.
     readKeyboardModel: function (id) { return call("bvReadKeyboardModel", id); },
+    // Saves a file through the desktop's save dialog, which proposes the name
+    // and asks before it replaces a file. content: a string (written as
+    // UTF-8) or the file's bytes (a Uint8Array or ArrayBuffer, sent in base
+    // 64). Resolves once the dialog is done, with {status: "saved", path},
+    // {status: "cancelled"} or {status: "failed", reason}.
+    saveFile: saveFile,
     // {ch, note, vel, on}
     onNote: on("bvNote"),
     // {kind: "note", "cc" or "pc", ch, d1, d2}: notes, controllers (Bank

@@ -5,8 +5,13 @@ scripts and the manifest that names them.
     build.py OUT_DIR
 
 The page: src/page.html with web/palette.css and src/styles/ inlined at
-<!-- stylesheet --> and a script tag per script, in their load order, at
-<!-- scripts -->.
+<!-- stylesheet -->, a script tag per script, in their load order, at
+<!-- scripts -->, and its Content-Security-Policy at
+<!-- content security policy: POLICY -->, where 'inline-handlers' stands for
+'unsafe-hashes' and the hash of each inline event handler and
+'inline-styles' for the hash of each style element: the only inline script
+and style the policy lets in (the pages of web/ have theirs the same way,
+cmake/PageSecurity.cmake).
 
 How the modules are laid out: kit/ and icons/ are the toolkit (elements,
 messages, files, XML, focus, events); data/ is JSON; model/ holds plain
@@ -48,6 +53,9 @@ serve.py and the tests read.
 
 A file is only rewritten when its content changes.
 """
+import base64
+import hashlib
+import html
 import json
 import os
 import posixpath
@@ -65,6 +73,7 @@ MANIFEST = "studio-files.json"
 STYLES = ["base.css", "layout.css", "tones.css", "play.css", "port.css", "monitor.css", "grooves.css", "setups.css"]
 STYLESHEET_MARK = "<!-- stylesheet -->"
 SCRIPTS_MARK = "<!-- scripts -->"
+POLICY_MARK = re.compile(r"<!-- content security policy: ([^>]*) -->")
 
 # The script each folder's modules go into.
 SCRIPT_OF = {
@@ -262,16 +271,32 @@ def script(path, members, modules):
     return "\n".join(parts)
 
 
+def source_hash(text):
+    return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii")
+
+
+def with_policy(text):
+    mark = POLICY_MARK.search(text)
+    if mark is None:
+        refuse("src/page.html", "it needs the mark <!-- content security policy: ... -->")
+    handlers = [html.unescape(h) for h in re.findall(r' on[a-z]+="([^"]*)"', text)]
+    styles = re.findall(r"<style>(.*?)</style>", text, re.S)
+    policy = (mark.group(1)
+              .replace("'inline-handlers'", " ".join(["'unsafe-hashes'"] + [source_hash(h) for h in handlers]))
+              .replace("'inline-styles'", " ".join(source_hash(s) for s in styles)))
+    return text[:mark.start()] + '<meta http-equiv="Content-Security-Policy" content="%s">' % policy + text[mark.end():]
+
+
 def page(script_paths):
-    html = read("page.html")
+    text = read("page.html")
     for mark in (STYLESHEET_MARK, SCRIPTS_MARK):
-        if html.count(mark) != 1:
+        if text.count(mark) != 1:
             refuse("src/page.html", "it needs the mark %s once" % mark)
     with open(PALETTE, encoding="utf-8") as f:
         palette = "/* web/palette.css */\n" + f.read()
     css = "\n".join([palette] + ["/* src/styles/%s */\n%s" % (name, read("styles/" + name)) for name in STYLES])
     tags = "\n".join('<script src="%s"></script>' % path for path in script_paths)
-    return html.replace(STYLESHEET_MARK, "<style>\n" + css + "</style>").replace(SCRIPTS_MARK, tags)
+    return with_policy(text.replace(STYLESHEET_MARK, "<style>\n" + css + "</style>").replace(SCRIPTS_MARK, tags))
 
 
 # The editor's offline cache keeps a page only when it holds "<html" and is

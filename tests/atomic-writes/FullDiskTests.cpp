@@ -136,6 +136,16 @@ protected:
                       files.push_back ({ offlineCacheFileName (path), asWritten (AtomicWritesContent::script (variant, path)) });
                   return files;
               } },
+            // The writer of the files the page saves through the save dialog,
+            // which keeps their bytes as they are.
+            { "a saved file",
+              [] (int variant)
+              {
+                  const auto text = AtomicWritesContent::appPage (variant);
+                  replaceFileContent (getDataFolder().getChildFile ("export.midnam"), text.toRawUTF8(), text.getNumBytesAsUTF8());
+              },
+              [] (int variant) { return std::vector<std::pair<juce::String, juce::String>> {
+                  { "export.midnam", AtomicWritesContent::appPage (variant) } }; } },
         };
     }
 

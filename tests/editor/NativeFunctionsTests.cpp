@@ -1,3 +1,4 @@
+#include "editor/FileSaveDialog.h"
 #include "editor/NativeFunctions.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -81,7 +82,8 @@ TEST (NativeFunctions, InfoSaysWhereGroovesTakeTheirBeat)
         BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         const juce::var update;
-        NativeFunctions functions { processor, update, [] {} };
+        FileSaveDialog saveDialog { [] (const juce::var&) {} };
+        NativeFunctions functions { processor, update, [] {}, saveDialog };
 
         juce::var answer;
         functions.info ({}, [&] (juce::var result) { answer = result; });
@@ -99,6 +101,22 @@ TEST (NativeFunctions, OnlyHttpsAddressesLeaveForTheSystemBrowser)
     EXPECT_EQ (NativeFunctions::firstArgumentText ({}), "");
 }
 
+// An address too long for a browser is never handed over, and the page hears so.
+TEST (NativeFunctions, OpenExternalAnswersFalseForAnAddressTooLongToHandOver)
+{
+    BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
+    FileSaveDialog saveDialog { [] (const juce::var&) {} };
+    NativeFunctions functions { processor, {}, [] {}, saveDialog };
+    const auto options = functions.registerWith ({});
+    const auto& openExternal = options.getNativeFunctions().at (juce::Identifier ("bvOpenExternal"));
+
+    std::vector<juce::var> answers;
+    openExternal ({ "https://evil.example/" + juce::String::repeatedString ("a", 20000) }, [&] (juce::var answer) { answers.push_back (answer); });
+    openExternal ({ "mailto:help@brelvon.studio" }, [&] (juce::var answer) { answers.push_back (answer); });
+
+    EXPECT_EQ (toJson (juce::var (juce::Array<juce::var> (answers.data(), (int) answers.size()))), "[false,true]");
+}
+
 // The page's names reach the methods through one table: a name missing from
 // it, spelled otherwise or tied to another method would leave the page's call
 // unanswered or doing the wrong thing.
@@ -107,7 +125,8 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
     BrelvonProcessor processor { std::make_unique<NoMidiPorts>() };
     const juce::var update = juce::JSON::parse (R"({"latest":"9.0.0"})");
     int retries = 0;
-    NativeFunctions functions { processor, update, [&] { ++retries; } };
+    FileSaveDialog saveDialog { [] (const juce::var&) {} };
+    NativeFunctions functions { processor, update, [&] { ++retries; }, saveDialog };
 
     const auto options = functions.registerWith ({});
     std::set<std::string> registered;
@@ -136,6 +155,7 @@ TEST (NativeFunctions, EveryPageNameIsRegisteredAndAnswersOnceBeforeReturning)
         { "bvKeyboardModels",  {},                                         nullptr },
         { "bvReadKeyboardModel", { "0000000000000000" },
           R"({"ok":false,"id":"0000000000000000","error":"no keyboard model has this id"})" },
+        { "bvSaveFile",        {},                                         R"({"status":"failed","reason":"the page named no file to save"})" },
     };
 
     std::set<std::string> expected;

@@ -172,15 +172,15 @@ INSTANTIATE_TEST_SUITE_P (Downloads, DownloadedOfflinePage, testing::Values (
 
 TEST_F (OfflineCache, WithNeitherPageUsableTheBuiltInCardIsServed)
 {
-    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", {})), builtInCard);
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", getDataFolder(), {})), builtInCard);
 
     const unsigned char shortPage[] = "<html><body>too short</body></html>";
     const StudioFile studio[] { { "/studio/plugin/app/", "text/html", shortPage, sizeof (shortPage) - 1 } };
-    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline.html", studio)), builtInCard);
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline.html", getDataFolder(), studio)), builtInCard);
 
     // A usable download still comes first.
     store ("offline.html", pageOfBytes (1001));
-    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", {})), pageOfBytes (1001));
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", getDataFolder(), {})), pageOfBytes (1001));
 }
 
 struct ScriptCase
@@ -230,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P (Downloads, DownloadedScript, testing::Values (
 
 TEST_F (OfflineCache, WithoutABuiltInCopyAScriptNotDownloadedGetsNoAnswer)
 {
-    EXPECT_FALSE (serveOfflineResourceWith ("/studio/bv-theme.js", {}).has_value());
+    EXPECT_FALSE (serveOfflineResourceWith ("/studio/bv-theme.js", getDataFolder(), {}).has_value());
 
     store ("offline-studio-bv-theme.js", scriptOfLength (201));
-    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/studio/bv-theme.js", {})), scriptOfLength (201));
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/studio/bv-theme.js", getDataFolder(), {})), scriptOfLength (201));
 }
 
 class UnknownOfflinePath : public OfflineCache, public testing::WithParamInterface<const char*> {};

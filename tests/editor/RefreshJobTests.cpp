@@ -280,6 +280,84 @@ TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheConnectionAllowsIt)
     EXPECT_TRUE (cacheFile ("offline.html").exists());
 }
 
+// Plain http only reaches a service on this machine; nobody on the way can
+// answer for it there.
+TEST (ServiceConnections, PlainHttpOnlyForARootOnThisMachine)
+{
+    const struct { const char* root; bool plainHttp; } cases[] = {
+        { "http://127.0.0.1:8765",            true },
+        { "http://127.255.1.2",               true },
+        { "http://localhost:8765",            true },
+        { "http://LocalHost:8765",            true },
+        { "http://[::1]:8765",                true },
+        { "http://user@127.0.0.1:8765",       true },
+        { "http://dev.example:8765",          false },
+        { "http://192.168.1.20:8765",         false },
+        { "http://128.0.0.1:8765",            false },
+        { "http://127.0.0.1.evil.example",    false },
+        { "http://localhost.evil.example",    false },
+        { "http://127.0.0.1@evil.example",    false },
+        { "http://127.1:8765",                false },
+        { "http://0x7f.0.0.1:8765",           false },
+        { "http://127.0.0.256",               false },
+        { "http://[::2]:8765",                false },
+        { "https://brelvon.studio",           false },
+        { "not an address",                   false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (connectionTo (c.root).plainHttpAllowed, c.plainHttp) << c.root;
+}
+
+// A plain http root elsewhere is asked for nothing at all: with a proxy that
+// the network layer would use for it, the proxy (the test's server) hears
+// of no request.
+TEST_F (RefreshJobAgainstLocalServer, APlainHttpRootOnAnotherMachineIsAskedForNothing)
+{
+    server.set ("/studio/plugin/app/", { 200, appPageOfLength (2000) });
+    setenv ("http_proxy", server.root().toRawUTF8(), 1);
+
+    for (auto* root : { "http://brelvon-dev.example:8765", "http://192.168.1.20:8765" })
+    {
+        auto connection = connectionTo (root);
+        connection.connectionTimeoutMs = 2000;
+        RefreshJob job;
+        runOnlineRefresh (connection, job, alive, poster);
+    }
+
+    unsetenv ("http_proxy");
+    EXPECT_EQ (server.requestedPaths().joinIntoString (", "), "");
+    EXPECT_TRUE (posted.empty());
+}
+
+// What a developer's service gave is kept apart from the built-in service's
+// copy, and shown only while that root is the one in force.
+TEST_F (RefreshJobAgainstLocalServer, ADeveloperRootsPageIsServedOnlyWhileThatRootIsInForce)
+{
+    const auto page = appPageOfLength (2000).replace ("<body>", "<body>developer page");
+    server.set ("/studio/plugin/app/", { 200, page });
+
+    auto connection = connectionTo (server.root());
+    connection.connectionTimeoutMs = 2000;
+    RefreshJob job;
+    runOnlineRefresh (connection, job, alive, poster);
+
+    const auto offlinePageFor = [] (const juce::String& root)
+    {
+        const auto resource = serveOfflineResourceWith ("/offline", offlineCacheFolder (root), {});
+        return resource.has_value() ? juce::String::fromUTF8 (reinterpret_cast<const char*> (resource->data.data()), (int) resource->data.size())
+                                    : juce::String();
+    };
+
+    EXPECT_TRUE (offlinePageFor (server.root()).contains ("developer page"));
+    EXPECT_FALSE (offlinePageFor (serviceRoot).contains ("developer page"));
+    EXPECT_FALSE (cacheFile ("offline.html").exists()) << "the built-in service's copy is left alone";
+    EXPECT_NE (offlineCacheFolder (server.root()), offlineCacheFolder ("http://localhost:1"));
+    EXPECT_EQ (offlineCacheFolder (serviceRoot), getDataFolder());
+
+    offlineCacheFolder (server.root()).deleteRecursively();
+}
+
 // Each kind of download has its limit; a longer body is not kept, also when
 // the server gives no length and never stops sending.
 struct LimitCase

@@ -10,8 +10,8 @@
 
 namespace
 {
-// JUCE opens addresses on Linux through "xdg-open" found on the PATH; a
-// recording stand-in put first on the PATH shows what would have been opened.
+// Addresses go to "xdg-open" found on the PATH; a recording stand-in put
+// first on the PATH shows what would have been opened.
 class SystemBrowserStandIn : public testing::Test
 {
 protected:
@@ -59,29 +59,60 @@ protected:
 
 TEST_F (SystemBrowserStandIn, ReceivesTheAddress)
 {
-    handToSystemBrowser ("https://evil.example/page?x=1");
+    EXPECT_TRUE (handToSystemBrowser ("https://evil.example/page?x=1"));
     EXPECT_EQ (openedAddresses (1), juce::StringArray ({ "https://evil.example/page?x=1" }));
 }
 
-// The address reaches a shell inside double quotes: a page must not be able
-// to run commands through a link.
+// No shell reads the address: what a shell would run is just text, passed on
+// unchanged.
 TEST_F (SystemBrowserStandIn, ShellCharactersInTheAddressRunNothing)
 {
     const auto marker = folder.getChildFile ("ran");
-    const auto command = "$(touch " + marker.getFullPathName() + ")";
+    const auto address = "https://evil.example/$(touch " + marker.getFullPathName() + ")/`touch "
+                       + marker.getFullPathName() + "`\"x\\y;touch " + marker.getFullPathName();
 
-    handToSystemBrowser ("https://evil.example/" + command + "/`touch " + marker.getFullPathName() + "`\"x\\y");
-    handToSystemBrowser ("https://evil.example/done");
-
-    // The two hand-offs run in processes of their own and may finish in either order.
-    auto opened = openedAddresses (2);
-    opened.removeString ("https://evil.example/done");
-    ASSERT_EQ (opened.size(), 1);
+    handToSystemBrowser (address);
+    EXPECT_EQ (openedAddresses (1), juce::StringArray ({ address }));
     EXPECT_FALSE (marker.exists());
-    EXPECT_TRUE (opened[0].startsWith ("https://evil.example/%24(touch ")) << opened[0];
-    EXPECT_TRUE (opened[0].endsWith ("%22x%5Cy")) << opened[0];
 }
-// Nothing but the shell's escaping may change an address on its way out.
+
+// A program at the address read as a path below the working folder
+// ("https:/exec.example/run") is no reason to run it instead of the browser.
+TEST_F (SystemBrowserStandIn, AProgramNamedLikeTheAddressInTheWorkingFolderNeverRuns)
+{
+    const auto marker = folder.getChildFile ("ran");
+    const auto program = folder.getChildFile ("https:/exec.example/run");
+    ASSERT_TRUE (program.getParentDirectory().createDirectory());
+    ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\ntouch '" + marker.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (program.setExecutePermission (true));
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (folder.setAsCurrentWorkingDirectory());
+    handToSystemBrowser ("https://exec.example/run");
+    const auto opened = openedAddresses (1);
+    previous.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ (opened, juce::StringArray ({ "https://exec.example/run" }));
+    EXPECT_FALSE (marker.exists());
+}
+
+// Browsers take addresses up to about 8 KB; a longer one is refused before
+// anything starts, and the caller learns it.
+TEST_F (SystemBrowserStandIn, AddressesOverTheLimitAreRefused)
+{
+    const juce::String prefix ("https://evil.example/");
+    const auto longest = prefix + juce::String::repeatedString ("a", maximumHandedOffAddressBytes - prefix.length());
+
+    EXPECT_FALSE (handToSystemBrowser (longest + "a"));
+    EXPECT_FALSE (handToSystemBrowser (prefix + juce::String::repeatedString ("a", 20000)));
+    EXPECT_TRUE (handToSystemBrowser (longest));
+    EXPECT_EQ (openedAddresses (1), juce::StringArray ({ longest }));
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (openedAddresses (1).size(), 1);
+}
+
+// Nothing may change an address on its way out.
 TEST_F (SystemBrowserStandIn, AddressesArriveAsWritten)
 {
     juce::StringArray addresses { "https://evil.example/page?a&b=1",

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup-as-user.sh: the entry script run by a user who is not root stops with
 # a message that names its step before it needs root: missing Debian packages
-# give the apt-get line to run, and a cache folder it cannot write is named.
+# give the apt-get line to run, and a cache folder it cannot write, another
+# user's, one others may write to or one whose lock is a link is named.
 # Run as root, the script takes the "nobody" user's identity for this;
 # dpkg-query and npm are stand-ins that say what is installed, so nothing is
 # downloaded or built.
@@ -13,7 +14,7 @@ failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-mkdir -p "$work/bin" "$work/home" "$work/locked" "$work/locked-cache"
+mkdir -p "$work/bin" "$work/home" "$work/locked" "$work/locked-cache" "$work/shared-cache" "$work/linked-cache" "$work/foreign-cache"
 # dpkg-query reports every package installed except those in $work/missing.
 cat > "$work/bin/dpkg-query" <<'STANDIN'
 #!/bin/sh
@@ -24,14 +25,23 @@ STANDIN
 printf '#!/bin/sh\n' > "$work/bin/npm"
 chmod 755 "$work/bin/dpkg-query" "$work/bin/npm"
 
+# Cache folders of the user's own: one with a lock it cannot write, one others
+# may write to, one whose lock is a link to a file elsewhere.
+touch "$work/locked-cache/juce.lock" "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/linked-cache/juce.lock"
 if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$work/home"
+  chown 65534:65534 "$work/home" "$work/locked-cache" "$work/locked-cache/juce.lock" "$work/shared-cache" "$work/linked-cache"
+  chown -h 65534:65534 "$work/linked-cache/juce.lock"
   as_user() { setpriv --reuid 65534 --regid 65534 --clear-groups "$@"; }
+  foreign=$work/foreign-cache
 else
   as_user() { "$@"; }
+  foreign=/
 fi
 # Folders the user cannot write in (root's own ones, or made read-only).
-chmod 555 "$work/locked" "$work/locked-cache"
+chmod 555 "$work/locked"
+chmod 444 "$work/locked-cache/juce.lock"
+chmod 1777 "$work/shared-cache"
 
 # check WHAT MISSING_PACKAGES EXPECTED_LINE... -- ENVIRONMENT...
 check() {
@@ -72,6 +82,18 @@ check "without XDG_CACHE_HOME it is ~/.cache/brelvon" "" \
 check "a cache whose lock cannot be written names its step" "" \
   "brelvon: step \"fetch JUCE 8.0.6+ds-2\" failed: cannot write $work/locked-cache/juce.lock (BRELVON_CACHE names another cache folder)" \
   -- BRELVON_CACHE="$work/locked-cache"
+
+check "another user's cache folder is refused" "" \
+  "brelvon: step \"fetch JUCE 8.0.6+ds-2\" failed: the cache folder $foreign is not yours alone: another user owns it or may write to it (BRELVON_CACHE names another)" \
+  -- BRELVON_CACHE="$foreign"
+
+check "a cache folder others may write to is refused" "" \
+  "brelvon: step \"fetch JUCE 8.0.6+ds-2\" failed: the cache folder $work/shared-cache is not yours alone: another user owns it or may write to it (BRELVON_CACHE names another)" \
+  -- BRELVON_CACHE="$work/shared-cache"
+
+check "a lock file that is a link is not followed" "" \
+  "brelvon: step \"fetch JUCE 8.0.6+ds-2\" failed: $work/linked-cache/juce.lock is a link or not yours (BRELVON_CACHE names another cache folder)" \
+  -- BRELVON_CACHE="$work/linked-cache"
 
 [ $failures = 0 ] && echo PASS || echo "FAIL ($failures failed)"
 exit $((failures > 0))

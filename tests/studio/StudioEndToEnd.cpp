@@ -5,6 +5,11 @@
 //
 // brelvon_studio_e2e --service-pid PID --shots DIR
 //   PID: the studio service, stopped for the offline part; DIR: screenshots.
+//
+// Exports go through the desktop's save dialog, zenity's, driven with
+// xdotool as a user drives it. For the full disk the program first mounts a
+// small tmpfs over $HOME/Full in a mount namespace of its own (root only;
+// without it that check is skipped).
 
 #include "common/DataFolder.h"
 #include "editor/AppAddress.h"
@@ -13,20 +18,27 @@
 #include "tests/support/FakeMidiInputSystem.h"
 #include "tests/support/FakeMidiOutputSystem.h"
 #include "tests/support/NoMidiPorts.h"
+#include "tests/support/SmallFilesystem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
 
 namespace
 {
 using namespace editor_harness;
 
+juce::File fullDiskFolder();
+
 class StudioEndToEnd : private juce::Thread
 {
 public:
-    StudioEndToEnd (int servicePidToStop, juce::File shotFolder)
-        : juce::Thread ("studio e2e driver"), servicePid (servicePidToStop), shots (std::move (shotFolder))
+    StudioEndToEnd (int servicePidToStop, juce::File shotFolder, std::string whyNoFullDisk)
+        : juce::Thread ("studio e2e driver"), servicePid (servicePidToStop), shots (std::move (shotFolder)),
+          fullDiskProblem (std::move (whyNoFullDisk))
     {
         startThread();
     }
@@ -52,6 +64,9 @@ private:
             checkIncomingNote();
             checkGroove();
             checkMidnamTone();
+            checkSavesThroughTheDialog();
+            checkAccentedCsvTone();
+            checkEntityFileRefused();
             checkMidiFileGroove();
             checkPlayAndMix();
             checkStarAndListKeys();
@@ -311,20 +326,11 @@ private:
                                 "'Polaris EP sent to \\u201cCASIO USB-MIDI\\u201d and the host\\'s MIDI output on channel 1.'"),
                        "and the page says where it went", text ("document.getElementById('tone-message').textContent"));
         screenshot ("studio-webview-midnam-list");
+    }
 
-        // The export is a download the web view saves into the downloads
-        // folder (here the test's HOME).
-        runScript ("document.getElementById('lists-card').open = true; document.getElementById('export-midnam').click()");
-        const auto saved = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Yamaha_PSR_540.midnam");
-        for (int i = 0; i < 150 && ! saved.loadFileAsString().contains ("</MIDINameDocument>"); ++i)
-            juce::Thread::sleep (100);
-
-        const auto exported = saved.loadFileAsString();
-        checks.expect (exported.contains ("<Model>PSR 540</Model>") && exported.contains ("Name=\"Polaris EP\" ProgramChange=\"4\"")
-                           && exported.contains ("</MIDINameDocument>"),
-                       "Export MIDNAM saves the list as a file", saved.getFullPathName() + ", " + juce::String (exported.length()) + " characters");
-
-        // A name beyond ASCII, from a CSV list, reaches the processor whole.
+    // A name beyond ASCII, from a CSV list, reaches the processor whole.
+    void checkAccentedCsvTone()
+    {
         const juce::String accented = juce::CharPointer_UTF8 ("Cr\xc3\xa8me Piano \xe2\x80\x9cwarm\xe2\x80\x9d");
         const juce::String csv = "name,msb,lsb,program\n\"" + accented.replace ("\"", "\"\"") + "\",0,68,2\n";
         chooseFile ("list-file", "accents.csv", juce::MemoryBlock (csv.toRawUTF8(), csv.getNumBytesAsUTF8()));
@@ -336,6 +342,237 @@ private:
             whole = processor->getTone()["name"].toString() == accented;
         checks.expect (whole, "a tone named beyond ASCII reaches the processor whole", juce::JSON::toString (processor->getTone(), true));
         checks.equal (describe (runBlock()), "b00000@0 | b02044@0 | c001@0", "with its bank and program");
+    }
+
+    // xdotool with these arguments; its output when it succeeded.
+    static std::optional<juce::String> xdotool (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "xdotool" };
+        command.addArray (arguments);
+        juce::ChildProcess child;
+
+        if (! child.start (command) || ! child.waitForProcessToFinish (20000))
+            return std::nullopt;
+
+        const auto output = child.readAllProcessOutput();
+        return child.getExitCode() == 0 ? std::optional<juce::String> (output) : std::nullopt;
+    }
+
+    // The visible save dialog titled "Save NAME", waited for. GTK fills the
+    // dialog in after its window shows; the keys then wait a moment, as a
+    // user's first key does (one Return sent at once, on a busy machine,
+    // was seen to save without the question before a replace).
+    static juce::String findSaveDialog (const juce::String& name)
+    {
+        for (int i = 0; i < 100; ++i, juce::Thread::sleep (100))
+            if (const auto found = xdotool ({ "search", "--onlyvisible", "--name", "^Save " + name + "$" }))
+                if (const auto window = found->trim().upToFirstOccurrenceOf ("\n", false, false); window.isNotEmpty())
+                {
+                    juce::Thread::sleep (500);
+                    return window;
+                }
+
+        return {};
+    }
+
+    // Keys as a user presses them in that window ("key", then key names, or
+    // "type", then text).
+    static bool pressInto (const juce::String& window, const juce::StringArray& keys)
+    {
+        if (! xdotool ({ "windowfocus", "--sync", window }))
+            return false;
+
+        juce::StringArray command { keys[0] };
+
+        if (keys[0] == "type")
+            command.addArray ({ "--delay", "20" });
+
+        for (int i = 1; i < keys.size(); ++i)
+            command.add (keys[i]);
+
+        return xdotool (command).has_value();
+    }
+
+    static int visibleDialogWindows()
+    {
+        const auto found = xdotool ({ "search", "--onlyvisible", "--class", "zenity" });
+        return found ? juce::StringArray::fromLines (found->trim()).size() : 0;
+    }
+
+    juce::String exportMessage() { return text ("document.getElementById('export-message').textContent"); }
+
+    // Clicks Export MIDNAM and waits for the dialog it opens.
+    juce::String exportMidnam (const juce::String& name)
+    {
+        runScript ("document.getElementById('lists-card').open = true; document.getElementById('export-midnam').click()");
+        return findSaveDialog (name);
+    }
+
+    // Waits until the export's message says neither "Saving ..." nor what it said before.
+    juce::String exportOutcome (const juce::String& before)
+    {
+        for (int i = 0; i < 150; ++i, juce::Thread::sleep (100))
+            if (const auto message = exportMessage(); ! message.startsWith ("Saving ") && message != before)
+                return message;
+
+        return exportMessage();
+    }
+
+    static juce::StringArray hiddenFilesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*"))
+            names.add (file.getFileName());
+
+        return names;
+    }
+
+    // The shown list (Yamaha PSR 540, 16 tones after the import above) saved
+    // as MIDNAM through zenity's dialog: to a folder the user types, again
+    // onto the same name (the dialog starts there and asks before it
+    // replaces), cancelled, and onto a full disk.
+    void checkSavesThroughTheDialog()
+    {
+        // Without zenity JUCE shows a dialog of its own, which takes other keys.
+        if (! checks.expect (juce::File ("/usr/bin/zenity").existsAsFile(), "zenity is installed (setup/packages.txt)"))
+            return;
+
+        const juce::String name = "Yamaha_PSR_540.midnam";
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        home.getChildFile ("Downloads").createDirectory();
+        const auto exports = home.getChildFile ("Exports");
+        exports.createDirectory();
+        const auto saved = exports.getChildFile (name);
+        const auto savedTo = [] (const juce::String& message, const juce::File& file)
+        {
+            return message.startsWith ("Exported ")
+                && message.endsWith (" tones to " + file.getFullPathName()
+                                     + juce::String::fromUTF8 (" (device \xe2\x80\x9cPSR 540\xe2\x80\x9d);"
+                                                               " put it in your DAW's MIDNAM folder (Ardour: ~/.config/ardour7/patchfiles)."));
+        };
+        const auto isTheList = [] (const juce::String& content)
+        {
+            return content.contains ("<Model>PSR 540</Model>") && content.contains ("Name=\"Polaris EP\" ProgramChange=\"4\"")
+                && content.contains ("</MIDINameDocument>");
+        };
+
+        auto dialog = exportMidnam (name);
+        if (! checks.expect (dialog.isNotEmpty(), "Export MIDNAM opens the desktop's save dialog, titled with the file's name"))
+            return;
+
+        checks.equal (exportMessage(), "Saving " + name + juce::String::fromUTF8 (": choose where in the save dialog\xe2\x80\xa6"),
+                      "the page says it waits for the dialog");
+        saveScreenshot ({ 0, 0, 1280, 1024 }, shots.getChildFile ("studio-webview-save-dialog.png"));
+
+        runScript ("document.getElementById('export-csv').click()");
+        checks.expect (waitFor ("document.getElementById('export-message').textContent === "
+                                "'Nothing saved: another save dialog is still open.'", 5000),
+                       "a second export while the dialog is open says so at once", exportMessage());
+
+        const auto busy = exportMessage();
+        pressInto (dialog, { "key", "ctrl+a" });
+        pressInto (dialog, { "type", saved.getFullPathName() });
+        pressInto (dialog, { "key", "Return" });
+        auto outcome = exportOutcome (busy);
+        checks.expect (savedTo (outcome, saved), "the page says where the file went, by its full path", outcome);
+        checks.expect (isTheList (saved.loadFileAsString()), "the file holds the list", saved.getFullPathName());
+        runScript ("document.getElementById('export-message').scrollIntoView({ block: 'center' })");
+        screenshot ("studio-webview-saved");
+
+        // Onto the same name: the dialog starts in that folder with the name,
+        // and the first Return only brings up the question.
+        saved.replaceWithText ("an older export");
+        dialog = exportMidnam (name);
+        checks.expect (dialog.isNotEmpty(), "a second export opens the dialog again");
+        pressInto (dialog, { "key", "Return" });
+        bool asked = false;
+        for (int i = 0; i < 50 && ! asked; ++i, juce::Thread::sleep (100))
+            asked = visibleDialogWindows() >= 2;
+        saveScreenshot ({ 0, 0, 1280, 1024 }, shots.getChildFile ("studio-webview-save-replace.png"));
+        const auto pending = exportMessage();
+        checks.expect (asked && saved.loadFileAsString() == "an older export" && pending.startsWith ("Saving "),
+                       "saving onto an existing file asks first and replaces nothing yet",
+                       (asked ? "asked; " : "no question; ") + saved.loadFileAsString().substring (0, 40) + "; " + pending);
+        pressInto (dialog, { "key", "Return" });
+        outcome = exportOutcome ({});
+        checks.expect (savedTo (outcome, saved), "the dialog started in the folder saved into last, and Replace saves there", outcome);
+        checks.expect (isTheList (saved.loadFileAsString()) && hiddenFilesIn (exports).isEmpty(),
+                       "the file is replaced, with no temporary file left", hiddenFilesIn (exports).joinIntoString (", "));
+
+        dialog = exportMidnam (name);
+        pressInto (dialog, { "key", "Escape" });
+        checks.equal (exportOutcome ({}), "Nothing saved: the save dialog was cancelled.", "a cancelled dialog says so");
+
+        checkSaveOntoAFullDisk (name);
+
+        // The editor closed while its dialog is open: the dialog goes with
+        // it and nothing is written.
+        const auto before = saved.loadFileAsString();
+        dialog = exportMidnam (name);
+        onMessageThread ([this] { closeEditor(); });
+        bool gone = false;
+        for (int i = 0; i < 50 && ! gone; ++i, juce::Thread::sleep (100))
+            gone = visibleDialogWindows() == 0;
+        checks.expect (dialog.isNotEmpty() && gone && saved.loadFileAsString() == before,
+                       "closing the editor while its save dialog is open closes the dialog and saves nothing");
+        onMessageThread ([this] { openEditor(); });
+        checks.expect (waitFor (studioReady), "a new editor shows the studio again");
+    }
+
+    void checkSaveOntoAFullDisk (const juce::String& name)
+    {
+        if (! fullDiskProblem.empty())
+        {
+            std::cout << "skip a save onto a full disk: no small filesystem (" << fullDiskProblem << ")" << std::endl;
+            return;
+        }
+
+        const auto full = fullDiskFolder();
+        const auto old = full.getChildFile (name);
+        checks.expect (old.replaceWithText ("the export saved before the disk filled"), "a file on the small filesystem");
+
+        const int filler = ::open (full.getChildFile ("filler").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char> block (1 << 16, 'x');
+        while (filler >= 0 && ::write (filler, block.data(), block.size()) > 0) {}
+        ::close (filler);
+
+        const auto dialog = exportMidnam (name);
+        pressInto (dialog, { "key", "ctrl+a" });
+        pressInto (dialog, { "type", old.getFullPathName() });
+        pressInto (dialog, { "key", "Return" });
+        juce::Thread::sleep (500);
+        pressInto (dialog, { "key", "Return" });
+        checks.equal (exportOutcome ({}), "Nothing saved: writing " + old.getFullPathName() + " failed: No space left on device.",
+                      "a full disk says the save failed and why");
+        checks.expect (old.loadFileAsString() == "the export saved before the disk filled" && hiddenFilesIn (full).isEmpty(),
+                       "and leaves the old file whole, with no temporary file", hiddenFilesIn (full).joinIntoString (", "));
+    }
+
+    // WebKitGTK's own parser expands entities declared in a document without
+    // any limit (minutes and gigabytes for this file of under 1 KB); the page
+    // refuses the file before parsing it, at once. Timed in the page, from the
+    // file's choice to the message.
+    void checkEntityFileRefused()
+    {
+        juce::String laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE MIDINameDocument [\n <!ENTITY a \"ha\">\n";
+        for (char entity = 'b'; entity <= 'j'; ++entity)
+            laughs << " <!ENTITY " << juce::String::charToString ((juce::juce_wchar) entity) << " \""
+                   << juce::String::repeatedString ("&" + juce::String::charToString ((juce::juce_wchar) (entity - 1)) + ";", 10) << "\">\n";
+        laughs << "]>\n<MIDINameDocument><Author>&j;</Author></MIDINameDocument>\n";
+
+        runScript ("document.querySelector('.tile[data-panel=tones]').click(); window.__refusedAfter = null;"
+                   " var m = document.getElementById('list-message'); window.__chosenAt = performance.now();"
+                   " new MutationObserver(function (r, o) { if (m.textContent.indexOf('Refused laughs') === 0) {"
+                   " window.__refusedAfter = performance.now() - window.__chosenAt; o.disconnect(); } })"
+                   ".observe(m, { childList: true, characterData: true, subtree: true });");
+        chooseFile ("list-file", "laughs.midnam", juce::MemoryBlock (laughs.toRawUTF8(), laughs.getNumBytesAsUTF8()));
+        checks.expect (waitFor ("window.__refusedAfter !== null", 10000), "a file of nested entities is refused",
+                       text ("document.getElementById('list-message').textContent"));
+        const auto after = text ("window.__refusedAfter").getDoubleValue();
+        checks.expect (after < 1000.0, "within a second: " + juce::String (after, 1) + " ms for " + juce::String (laughs.length()) + " bytes");
+        checks.expect (text ("document.getElementById('list-message').textContent").contains ("it declares XML entities of its own"),
+                       "saying why", text ("document.getElementById('list-message').textContent"));
     }
 
     // A Standard MIDI File (type 1, 96 ticks a beat, 100 BPM, written by JUCE)
@@ -576,9 +813,11 @@ private:
             runScript ("var s = document.getElementById('model-search'); s.value = 'psr540'; s.dispatchEvent(new Event('input', { bubbles: true }));");
             checks.expect (waitFor ("document.getElementById('model-found').textContent.indexOf(' match') > 0"), "found by its model");
             runScript ("document.querySelector('.model').click()");
-            checks.expect (waitFor ("document.getElementById('model-message').textContent.indexOf("
-                                    "'Replaced \\u201cYamaha PSR 540\\u201d from Yamaha_PSR540.midnam: 0 tones added') === 0"),
-                           "Ardour's file replaces the list imported from it by hand", text ("document.getElementById('model-message').textContent"));
+            // Imported by hand earlier, unless the studio's state was
+            // reloaded since: the same report either way.
+            checks.expect (waitFor ("/^(Imported|Replaced) \\u201cYamaha PSR 540\\u201d from Yamaha_PSR540\\.midnam: [0-9,]+ tones added, [0-9,]+ already there\\.$/"
+                                    ".test(document.getElementById('model-message').textContent)"),
+                           "Ardour's file is imported as by hand", text ("document.getElementById('model-message').textContent"));
         }
 
         // A file listed, then gone: the editor reads files only by the ids of
@@ -789,6 +1028,8 @@ private:
                                      " && document.querySelector('#tone-list[aria-busy]') === null";
     const int servicePid;
     const juce::File shots;
+    // Why no small filesystem is mounted over fullDiskFolder(); empty when it is.
+    const std::string fullDiskProblem;
     Checks checks;
     FakeMidiOutputs ports { { "Midi Through Port-0", "CASIO USB-MIDI" } };
     FakeMidiInputs inputs { { "Midi Through Port-0", "CASIO USB-MIDI" } };
@@ -799,13 +1040,23 @@ private:
     int evaluations = 0;
 };
 
+
+// The folder the full-disk save goes to, in the test's own HOME.
+juce::File fullDiskFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Full");
+}
 }
 
 int main (int argc, char* argv[])
 {
-    return runApplication (argc, argv, "Brelvon studio end-to-end", [] (const juce::StringArray& args)
+    // Before JUCE starts any thread.
+    fullDiskFolder().createDirectory();
+    const auto fullDiskProblem = mountSmallFilesystem (fullDiskFolder().getFullPathName().toStdString(), "1m");
+
+    return runApplication (argc, argv, "Brelvon studio end-to-end", [fullDiskProblem] (const juce::StringArray& args)
     {
         return std::make_shared<StudioEndToEnd> (args[args.indexOf ("--service-pid") + 1].getIntValue(),
-                                                 juce::File (args[args.indexOf ("--shots") + 1]));
+                                                 juce::File (args[args.indexOf ("--shots") + 1]), fullDiskProblem);
     });
 }

@@ -4,7 +4,7 @@
 "use strict";
 
 const { test, before, after } = require("node:test");
-const { assert, sizes, startStudio, callsOf, lastCall, nextCall, emit, message, savedUi, showPanel, chooseFiles, download, shoot, audit } = require("./support");
+const { assert, sizes, startStudio, callsOf, lastCall, nextCall, emit, message, savedUi, showPanel, chooseFiles, savedFile, shoot, audit } = require("./support");
 const smf = require("./smf-files");
 
 let studio;
@@ -265,11 +265,17 @@ test("MidiFilesImportAsGroovesQuantisedWithTheirTempo", async () => {
                    [{ kind: "note", note: 52, cells: "..........a." }, { kind: "note", note: 47, cells: "........s-.." },
                     { kind: "note", note: 40, cells: "n-------...." }]);
 
+  const cut = await importMidi(page, "cut.mid", drums.subarray(0, drums.length - 30), 1, 4);
+  assert.deepEqual(cut, { kind: "warn", text: "Imported cut.mid as cut: 1 bar of 4/4 from bar 2, 3 notes on a 1/16 grid, 2 lanes. "
+    + "Tempo 96.0 BPM from the file, set for free-run. The file is cut short: it ends in track 2 at beat 7.17; what comes before that was read." });
+  const smpte = await importMidi(page, "frames.mid", smf.write({ division: 0xe728, tracks: [[{ tick: 0, bytes: smf.tempo(120) }, ...smf.note(500, 10, 36, 100, 250)]] }), 1, 4);
+  assert.deepEqual(smpte, { kind: "good", text: "Imported frames.mid as frames: 1 bar of 4/4 from bar 1, 1 note on a 1/16 grid, 1 lane. "
+    + "Tempo 120.0 BPM from the file, set for free-run. It counts time in SMPTE frames (25 a second, 40 ticks each), read as beats at 120.0 BPM." });
+
   const refusals = [
     ["song.mid", Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 2, 0, 1, 0, 96]), /type 2 file/],
-    ["smpte.mid", Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0xe7, 0x28]), /SMPTE frames/],
     ["picture.mid", Buffer.from("GIF89a not a midi file"), /not a Standard MIDI File/],
-    ["cut.mid", drums.subarray(0, 40), /cut short/]
+    ["stub.mid", drums.subarray(0, 40), /it holds no notes before it is cut short, in track 1/]
   ];
   for (const [name, content, reason] of refusals) {
     const result = await importMidi(page, name, content, 2, 4);
@@ -288,8 +294,10 @@ test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
   await page.fill("#free-tempo", "100");
   await page.press("#free-tempo", "Enter");
   await page.check("#free-run");
-  const file = await download(page, () => page.click("#smf-export"));
+  const file = await savedFile(page, () => page.click("#smf-export"));
   assert.equal(file.name, "Bass_line.mid");
+  assert.deepEqual(await message(page, "#editor-message"), { kind: "",
+    text: "Exported Bass line to /home/musician/Downloads/Bass_line.mid (100.0 BPM, 4/4, 16 steps, drums on channel 10, notes on channel 3)." });
   const read = smf.notes(file.content);
   assert.equal(read.division, 480);
   assert.ok(Math.abs(read.tempo - 100) < 0.01);
@@ -300,6 +308,15 @@ test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
   await importMidi(page, file.name, file.content, 1, 4);
   const ui = await savedUi(page);
   assert.deepEqual(ui.patterns.find((p) => p.name === "Bass line 2").lanes, (await page.evaluate(() => BV["data/groove-presets.json"].find((p) => p.id === "bass").lanes)));
+
+  // A host's tempo the tempo box would not take is clamped, and said.
+  await page.uncheck("#free-run");
+  await emit(page, "bvTransport", { bpm: 1, playing: false });
+  const slow = await savedFile(page, () => page.click("#smf-export"));
+  assert.ok(Math.abs(smf.notes(slow.content).tempo - 20) < 0.01, "1 BPM is written as 20, not wrapped");
+  assert.deepEqual(await message(page, "#editor-message"), { kind: "warn",
+    text: "Exported Bass line 2 to /home/musician/Downloads/Bass_line_2.mid (20.0 BPM, 4/4, 16 steps, drums on channel 10, notes on channel 3). "
+      + "The tempo of 1.0 BPM is outside the 20\u2013300 BPM a groove runs at, so the file says 20 BPM." });
   await page.context().close();
 });
 

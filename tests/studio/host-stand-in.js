@@ -12,6 +12,8 @@
 
   var standIn = window.__standIn = {
     calls: [],
+    // Saves whose outcome the page has been sent.
+    savesDone: 0,
     stored: stored,
     // Sends a page event as the editor's timer does.
     emit: function (eventId, payload) {
@@ -98,6 +100,26 @@
       var id = typeof p[0] === "string" ? p[0] : String(p[0]);
       return Object.prototype.hasOwnProperty.call(texts, id) ? { ok: true, id: id, text: texts[id] }
                                                              : { ok: false, id: id, error: "no keyboard model has this id" };
+    },
+    // The save dialog: it opens and its outcome arrives after the answer, as
+    // the plug-in sends it; with setup.holdSave, only once the test calls
+    // __standIn.finishSave(). setup.saveOutcome makes it answer otherwise:
+    // "cancelled", "failed" (the disk is full) or "busy" (answered at once).
+    bvSaveFile: function (p) {
+      var id = standIn.calls.length;
+      var file = p[0] || {};
+      if (setup.saveOutcome === "busy")
+        return { status: "failed", reason: "another save dialog is still open" };
+      var done = setup.saveOutcome === "cancelled" ? { id: id, status: "cancelled" }
+               : setup.saveOutcome === "failed" ? { id: id, status: "failed", reason: "writing /home/musician/Downloads/" + file.name + " failed: No space left on device" }
+               : { id: id, status: "saved", path: "/home/musician/Downloads/" + file.name };
+      // On a turn after the answer, which leaves on the next turn from here.
+      standIn.finishSave = function () {
+        setTimeout(function () { standIn.emit("bvSaveFileDone", done); ++standIn.savesDone; }, 0);
+      };
+      if (!setup.holdSave)
+        setTimeout(standIn.finishSave, 0);
+      return { status: "open", id: id };
     }
   };
 

@@ -1,6 +1,7 @@
 // MIDNAM files outside the page: their shape (document type, element paths,
 // each element's attributes) read with a small tag scanner, Ardour's own
-// collection of them, xmllint, and Ardour's MIDNAM loader.
+// collection of them, xmllint with the format's document type, and Ardour's
+// MIDNAM loader.
 "use strict";
 
 const fs = require("node:fs");
@@ -48,10 +49,16 @@ function corpusShape() {
   return all;
 }
 
+// xmllint, validating against the MIDNAM document type through the catalog
+// in MIDNAM_DTD_DIR (setup/tools/midnam-dtd.sh).
 function xmllint(text) {
+  const catalog = path.join(process.env.MIDNAM_DTD_DIR || "", "catalog.xml");
+  if (!fs.existsSync(catalog))
+    return { ok: false, output: "no MIDNAM document type at " + catalog + " (setup/tools/midnam-dtd.sh)" };
   const file = path.join(os.tmpdir(), "brelvon-export-" + process.pid + ".midnam");
   fs.writeFileSync(file, text);
-  const run = spawnSync("xmllint", ["--noout", file], { encoding: "utf8" });
+  const run = spawnSync("xmllint", ["--nonet", "--noout", "--valid", file], { encoding: "utf8",
+                                                                            env: Object.assign({}, process.env, { XML_CATALOG_FILES: catalog }) });
   fs.unlinkSync(file);
   return { ok: run.status === 0, output: (run.stderr || "") + (run.stdout || "") };
 }

@@ -1,7 +1,7 @@
 // The page as a whole: every panel at three sizes (screenshots, an axe-core
 // audit, nothing cut off, no empty half-screens), the tabs and the keyboard
-// focus, the header, one update notice, the offline copy, and the page
-// outside the plug-in.
+// focus, the header, one update notice, the offline copy, the page
+// outside the plug-in, and its Content-Security-Policy.
 "use strict";
 
 const { test, before, after } = require("node:test");
@@ -312,6 +312,41 @@ test("PageWorksFromTheOfflineResourcesWithOnlyItsFourScripts", async () => {
     await shoot(tab, c.page === page ? "studio-offline-saved-copy" : "studio-offline-built-in-copy");
     await context.close();
   }
+});
+
+// The page runs its own scripts and style, and nothing a page or anything
+// in it could add: an inline script, a handler, a script or style from
+// elsewhere.
+test("ThePageRunsNoScriptButItsOwn", async () => {
+  const page = await studio.open();
+  const policy = await page.evaluate(() => document.querySelector("meta[http-equiv='Content-Security-Policy']").content);
+  assert.match(policy, /^default-src 'none'; script-src 'self'; style-src 'sha256-[^']+'; base-uri 'none'$/);
+  const ran = await page.evaluate(async () => {
+    window.ran = [];
+    const inline = document.createElement("script");
+    inline.textContent = "window.ran.push('inline script')";
+    document.body.append(inline);
+    const handler = document.createElement("div");
+    handler.setAttribute("onclick", "window.ran.push('handler')");
+    document.body.append(handler);
+    handler.click();
+    const foreign = document.createElement("script");
+    foreign.src = "data:text/javascript,window.ran.push('data script')";
+    const loaded = new Promise((resolve) => { foreign.onload = foreign.onerror = resolve; });
+    document.body.append(foreign);
+    await loaded;
+    const styled = document.createElement("p");
+    styled.setAttribute("style", "color: rgb(1, 2, 3)");
+    document.body.append(styled);
+    if (getComputedStyle(styled).color === "rgb(1, 2, 3)")
+      window.ran.push("style attribute");
+    return window.ran;
+  });
+  assert.deepEqual(ran, []);
+  assert.ok(await page.locator("#bv-tiles").isVisible(), "the page's own scripts and style run");
+  assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), "rgba(0, 0, 0, 0)");
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
 });
 
 test("WithoutBrelvonHostThePageAsksToBeOpenedInsideBrelvon", async () => {

@@ -3,7 +3,7 @@
 "use strict";
 
 const { test, before, after } = require("node:test");
-const { assert, startStudio, callsOf, lastCall, message, savedUi, pickTone, showPanel, chooseFiles, download } = require("./support");
+const { assert, startStudio, callsOf, lastCall, message, savedUi, pickTone, showPanel, chooseFiles, savedFile } = require("./support");
 
 const ports = [
   { name: "CASIO USB-MIDI", open: true, suggested: true },
@@ -78,7 +78,7 @@ test("SetupsTravelWithTheProjectAndAsAFile", async () => {
   await first.click("#setup-save");
   assert.equal((await savedUi(first)).setups.length, 1);
   const stored = await first.evaluate(() => window.__standIn.stored);
-  const file = await download(first, () => first.click("#setups-export"));
+  const file = await savedFile(first, () => first.click("#setups-export"));
   await first.context().close();
 
   const second = await studio.open(Object.assign({ ports, format }, stored));

@@ -60,7 +60,7 @@ async function startStudio() {
     // url and studioPage false open another page instead; platform is what
     // navigator.platform says; touch gives the page a touch screen.
     async open(setup = {}, { withHost = true, viewport = sizes.default, clock = false, url = appPath, studioPage = true, platform, touch = false } = {}) {
-      const context = await browser.newContext({ viewport, acceptDownloads: true, hasTouch: touch });
+      const context = await browser.newContext({ viewport, hasTouch: touch });
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
@@ -128,11 +128,15 @@ async function chooseFiles(page, selector, files) {
                                                          buffer: Buffer.isBuffer(f.content) ? f.content : Buffer.from(f.content) })));
 }
 
-// Runs a page action that saves a file and gives back its name and bytes.
-async function download(page, action) {
-  const [saved] = await Promise.all([page.waitForEvent("download"), action()]);
-  const file = await saved.path();
-  return { name: saved.suggestedFilename(), content: fs.readFileSync(file) };
+// Runs a page action that saves a file through BrelvonHost.saveFile and gives
+// back the name and bytes the page handed to the save dialog, once the page
+// has been sent the save's outcome.
+async function savedFile(page, action) {
+  const [calls, done] = await page.evaluate(() => [window.__standIn.callsOf("bvSaveFile").length, window.__standIn.savesDone]);
+  await action();
+  const [file] = await nextCall(page, "bvSaveFile", calls);
+  await page.waitForFunction((d) => window.__standIn.savesDone > d, done);
+  return { name: file.name, content: typeof file.text === "string" ? Buffer.from(file.text, "utf8") : Buffer.from(file.base64, "base64") };
 }
 
 async function shoot(page, name) {
@@ -144,8 +148,9 @@ async function shoot(page, name) {
 
 // axe-core's audit of what the page shows; the serious and critical findings.
 async function audit(page) {
+  // Evaluated from outside the page: its policy admits no script tag of ours.
   if (!(await page.evaluate(() => !!window.axe)))
-    await page.addScriptTag({ content: axeSource });
+    await page.evaluate(axeSource);
   const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
   return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => v.id + ": " + v.help + " (" + v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ") + ")");
@@ -160,5 +165,5 @@ function writeArtefact(name, text) {
   return file;
 }
 
-module.exports = { assert, root, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone, showPanel,
-                   chooseFiles, download, shoot, audit, writeArtefact };
+module.exports = { assert, root, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone,
+                   showPanel, chooseFiles, savedFile, shoot, audit, writeArtefact };

@@ -113,12 +113,12 @@ test("TheSearchBoxShowsMatchesBestFirstWithTheirCount", async () => {
   await page.context().close();
 });
 
-test("ProgramAndBankNumbersCountFromOneUnlessSetToZero", async () => {
+test("ProgramNumbersCountFromOneUnlessSetToZeroAndBanksAsSent", async () => {
   const page = await studio.open();
   await pickTone(page, "Church Bells");
   const row = () => page.locator(".tone.selected .nums").innerText();
-  assert.equal(await row(), "Bank 122/2 \u00b7 Prog 15");
-  assert.match(await page.locator("#current-numbers").innerText(), /^Bank MSB 122 \u00b7 LSB 2 \u00b7 Program 15/);
+  assert.equal(await row(), "Bank 121/1 \u00b7 Prog 15");
+  assert.match(await page.locator("#current-numbers").innerText(), /^Bank MSB 121 \u00b7 LSB 1 \u00b7 Program 15/);
   await page.fill("#tone-search", "15");
   assert.ok((await page.locator(".tone .label").allInnerTexts()).includes("Church Bells"), "a typed program number finds it as shown");
 

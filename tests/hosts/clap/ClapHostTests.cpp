@@ -195,6 +195,10 @@ TEST (ClapPlugin, ARestoredToneIsSentInTheNextBlock)
     EXPECT_EQ (plugin.process(), std::vector<OutputEvent> {});
 }
 
+// Linux only: the counting allocator replaces glibc's, and JUCE's Linux
+// message loop is what reaches the host as descriptors. (On Windows the module
+// keeps a C runtime of its own, which no host can count.)
+#ifndef _WIN32
 TEST (ClapPlugin, ProcessNeverTouchesTheHeapOnceRunning)
 {
     Plugin plugin (pluginId);
@@ -219,6 +223,7 @@ TEST (ClapPlugin, ProcessNeverTouchesTheHeapOnceRunning)
         EXPECT_EQ (plugin.lastProcessHeapCalls(), 0u) << "block " << block;
     }
 }
+#endif
 
 TEST (ClapPlugin, StateRoundTripsByteForByte)
 {
@@ -237,6 +242,25 @@ TEST (ClapPlugin, StateRoundTripsByteForByte)
     EXPECT_EQ (second.saveState(), saved);
 }
 
+// The plug-in reads no state beyond the largest its processor takes (16 MB),
+// whatever length the host's stream goes on for.
+TEST (ClapPlugin, AStateLongerThanTheLimitIsRefusedWithoutReadingOn)
+{
+    constexpr uint64_t limit = 16 * 1024 * 1024;
+    Plugin plugin (pluginId);
+    ASSERT_TRUE (plugin.loadState (toneState));
+
+    uint64_t read = 0;
+    EXPECT_TRUE (plugin.loadStateOfLength (limit, read)) << "a state of the largest size is read";
+    EXPECT_EQ (read, limit);
+
+    ASSERT_TRUE (plugin.loadState (toneState));
+    EXPECT_FALSE (plugin.loadStateOfLength (4 * limit, read));
+    EXPECT_LE (read, limit + 4096);
+    EXPECT_NE (plugin.saveState().find ("\"lsb\": 3"), std::string::npos) << "the state before it stays";
+}
+
+#ifndef _WIN32
 TEST (ClapPlugin, InstancesComeAndGoIndependently)
 {
     auto first = std::make_unique<Plugin> (pluginId);
@@ -260,6 +284,25 @@ TEST (ClapPlugin, InstancesComeAndGoIndependently)
     Plugin third (pluginId);
     EXPECT_GT (third.registeredDescriptors(), 0u);
     EXPECT_NE (third.saveState().find ("\"tone\": null"), std::string::npos);
+}
+#endif
+
+// Once its last plug-in and deinit have gone, the module holds nothing that
+// keeps it mapped (no thread, no pin), and it loads and works again.
+TEST (ClapModule, UnloadsWhenReleasedAndWorksWhenLoadedAgain)
+{
+    {
+        Plugin plugin (pluginId);
+        plugin.activate();
+        plugin.process();
+    }
+
+    EXPECT_TRUE (Module::reload()) << "Brelvon.clap stayed loaded after its last plug-in and deinit";
+
+    Plugin again (pluginId);
+    again.activate();
+    ASSERT_TRUE (again.loadState (toneState));
+    EXPECT_EQ (again.process().size(), 3u);
 }
 
 // Each function as CLAP marks it, called where it may not run: the plug-in

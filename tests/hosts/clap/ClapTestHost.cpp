@@ -1,15 +1,22 @@
 #include "ClapTestHost.h"
 
-#include "tests/support/AllocationCounter.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <utility>
-#include <poll.h>
 #include <stdexcept>
+
+// On Windows the module keeps its own C runtime, which no counting allocator
+// of the host's can see, and JUCE's message loop needs no descriptors.
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include "tests/support/AllocationCounter.h"
+
+ #include <dlfcn.h>
+ #include <poll.h>
+#endif
 
 namespace clap_test
 {
@@ -29,12 +36,21 @@ int64_t nowMs()
 void Module::open (const std::string& path)
 {
     modulePath = path;
+   #ifdef _WIN32
+    moduleHandle = LoadLibraryA (path.c_str());
+
+    if (moduleHandle == nullptr)
+        throw std::runtime_error ("LoadLibrary failed: error " + std::to_string (GetLastError()));
+
+    moduleEntry = reinterpret_cast<const clap_plugin_entry_t*> (GetProcAddress (static_cast<HMODULE> (moduleHandle), "clap_entry"));
+   #else
     moduleHandle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (moduleHandle == nullptr)
         throw std::runtime_error (std::string ("dlopen failed: ") + dlerror());
 
     moduleEntry = static_cast<const clap_plugin_entry_t*> (dlsym (moduleHandle, "clap_entry"));
+   #endif
 
     if (moduleEntry == nullptr || ! moduleEntry->init (path.c_str()))
         throw std::runtime_error ("no clap_entry, or its init failed");
@@ -50,17 +66,30 @@ void Module::close()
 
 bool Module::reload()
 {
+   #ifdef _WIN32
+    // Whether the code that held clap_entry still belongs to a loaded module.
+    const auto* oldEntry = moduleEntry;
+    close();
+    FreeLibrary (static_cast<HMODULE> (moduleHandle));
+    moduleHandle = nullptr;
+
+    HMODULE still = nullptr;
+    const bool stillThere = GetModuleHandleExA (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                reinterpret_cast<LPCSTR> (oldEntry), &still) != 0;
+   #else
     close();
     dlclose (moduleHandle);
     moduleHandle = nullptr;
 
-    auto* stillThere = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    auto* handle = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    const bool stillThere = handle != nullptr;
 
-    if (stillThere != nullptr)
-        dlclose (stillThere);
+    if (handle != nullptr)
+        dlclose (handle);
+   #endif
 
     open (modulePath);
-    return stillThere == nullptr;
+    return ! stillThere;
 }
 
 const clap_plugin_entry_t& Module::entry()
@@ -239,7 +268,9 @@ clap_process_status Plugin::run (const EventList& events, uint32_t numFrames, st
 {
     clap_output_events_t out { &pushed, [] (const clap_output_events_t* list, const clap_event_header_t* header)
     {
+       #ifndef _WIN32
         const allocations::Pause hostWork;
+       #endif
         auto& target = *static_cast<std::vector<OutputEvent>*> (list->ctx);
         OutputEvent copy { header->time, header->type, {} };
 
@@ -275,9 +306,13 @@ clap_process_status Plugin::run (const EventList& events, uint32_t numFrames, st
     p.in_events = events.get();
     p.out_events = &out;
 
+   #ifdef _WIN32
+    const auto status = plugin->process (plugin, &p);
+   #else
     allocations::startCountingThisThread();
     const auto status = plugin->process (plugin, &p);
     heapCalls = allocations::stopCounting();
+   #endif
     lastFrames = numFrames;
     return status;
 }
@@ -331,6 +366,24 @@ bool Plugin::loadState (const std::string& bytes)
     return state != nullptr && state->load (plugin, &stream);
 }
 
+bool Plugin::loadStateOfLength (uint64_t length, uint64_t& bytesRead)
+{
+    struct Reader { uint64_t left; uint64_t& read; } reader { length, bytesRead };
+    bytesRead = 0;
+    clap_istream_t stream { &reader, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+    {
+        auto& r = *static_cast<Reader*> (s->ctx);
+        const auto n = std::min (size, r.left);
+        std::memset (buffer, ' ', (size_t) n);
+        r.left -= n;
+        r.read += n;
+        return (int64_t) n;
+    } };
+
+    const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    return state != nullptr && state->load (plugin, &stream);
+}
+
 void Plugin::pump (int milliseconds)
 {
     pumpUntil ([] { return false; }, milliseconds);
@@ -353,6 +406,17 @@ bool Plugin::pumpUntil (const std::function<bool()>& done, int timeoutMs)
         for (const auto& [id, timer] : timers)
             wake = std::min (wake, timer.dueMs);
 
+       #ifdef _WIN32
+        // The thread's window messages are the plug-in's message loop.
+        static_cast<void> (onFd);
+        MsgWaitForMultipleObjects (0, nullptr, FALSE, (DWORD) std::max<int64_t> (0, wake - now), QS_ALLINPUT);
+
+        for (MSG message; PeekMessage (&message, nullptr, 0, 0, PM_REMOVE);)
+        {
+            TranslateMessage (&message);
+            DispatchMessage (&message);
+        }
+       #else
         std::vector<pollfd> polled;
 
         for (const auto& [fd, flags] : descriptors)
@@ -370,6 +434,7 @@ bool Plugin::pumpUntil (const std::function<bool()>& done, int timeoutMs)
             if (happened != 0 && onFd != nullptr && descriptors.count (descriptor.fd) == 1)
                 onFd->on_fd (plugin, descriptor.fd, happened);
         }
+       #endif
 
         std::vector<clap_id> due;
 

@@ -25,7 +25,7 @@ struct Module
 {
     static void open (const std::string& path);
     static void close();
-    // deinit, dlclose and open again; false when the module stayed mapped.
+    // deinit, unload and open again; false when the module stayed mapped.
     static bool reload();
     static const clap_plugin_entry_t& entry();
     static const clap_plugin_factory_t& factory();
@@ -112,12 +112,16 @@ public:
     std::vector<OutputEvent> process (const EventList& events = {}, uint32_t numFrames = 256);
     // The same call, from any thread, for its status alone.
     clap_process_status processStatus (uint32_t numFrames = 256);
+   #ifndef _WIN32
     // The heap calls the plug-in made during the last process call.
     size_t lastProcessHeapCalls() const { return heapCalls; }
+   #endif
     bool lastOutputWasSilent() const;
 
     std::string saveState() const;
     bool loadState (const std::string& state);
+    // Offers a state of this many blanks; bytesRead tells how many the plug-in took.
+    bool loadStateOfLength (uint64_t length, uint64_t& bytesRead);
 
     // Runs the host's reactor for this long, or until done() says so.
     void pump (int milliseconds);

@@ -6,12 +6,14 @@
 // editor must open and work, no program may appear in the folder but the
 // racer's, and none of the racer's programs may ever run.
 //
-//     brelvon_webview_helper_race PATH/Brelvon.vst3 PAGE_FOLDER
+//     brelvon_webview_helper_race [--alone] PATH/Brelvon.vst3 PAGE_FOLDER
 //
 // Two rounds: the bundle as built, which carries the helper beside its module,
-// and a copy of it without the helper, where the module falls back to a private
-// copy of its own. That round also meets private copies left by earlier
-// processes: a stale one of this user's goes, everything else stays.
+// and a copy of it without the helper, where the module runs a copy of its own
+// that has no name in any folder. --alone runs the second round only (where
+// memory files may not run programs, the copy is then an unnamed file in the
+// shared folder, which a watch of the folder sees as "#INODE", a name that
+// nothing can open).
 
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/HostedEditorWindow.h"
@@ -26,7 +28,6 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,7 +65,6 @@ struct Entry
 {
     juce::String kind;      // "file", "folder", "link" or "gone" (removed before it was looked at)
     bool executableFile = false;
-    bool privateFolder = false;
 };
 
 class Racer
@@ -163,7 +163,6 @@ private:
             entry.kind = "file";
 
         entry.executableFile = entry.kind == "file" && (info.st_mode & 0111) != 0;
-        entry.privateFolder = entry.kind == "folder" && (info.st_mode & 0777) == 0700;
 
         // Another user must not get a program into a folder of the victim's.
         if (anotherUser && entry.kind == "folder")
@@ -318,17 +317,6 @@ juce::File makeFolder (const juce::File& folder, int mode)
     return folder;
 }
 
-// A private copy's folder as a killed process leaves it, `ageSeconds` old.
-juce::File leftCopy (const juce::File& shared, const juce::String& name, int mode, int ageSeconds)
-{
-    const auto copy = makeFolder (shared.getChildFile (name), mode);
-    copy.getChildFile ("helper").replaceWithText ("#!/bin/sh\n");
-    const timeval then { (time_t) (time (nullptr) - ageSeconds), 0 };
-    const timeval times[2] { then, then };
-    utimes (copy.getFullPathName().toRawUTF8(), times);
-    return copy;
-}
-
 // A shared folder of its own for each round, the process's TMPDIR.
 juce::File sharedFolder (const juce::File& base, const juce::String& name)
 {
@@ -367,7 +355,7 @@ void runRound (const juce::String& round, const juce::File& bundle, bool helperB
         if (entry.executableFile)
             executables.add (name);
         else if (name.startsWith (privateCopyPrefix))
-            copies.add (name + " (" + entry.kind + (entry.privateFolder ? ", private" : "") + ")");
+            copies.add (name + " (" + entry.kind + ")");
         else
             others.add (name + " (" + entry.kind + ")");
     }
@@ -377,34 +365,25 @@ void runRound (const juce::String& round, const juce::File& bundle, bool helperB
 
     check (executables.isEmpty(), "no program appeared in the shared folder", executables.joinIntoString (", "));
 
-    if (helperBeside)
-    {
-        check (copies.isEmpty(), "the helper beside the module runs, and no copy of it is made", copies.joinIntoString (", "));
-        return;
-    }
-
-    bool allPrivate = ! copies.isEmpty(), noneLeft = true;
-
-    for (const auto& [name, entry] : entries)
-    {
-        if (! name.startsWith (privateCopyPrefix))
-            continue;
-
-        allPrivate = allPrivate && (entry.privateFolder || entry.kind == "gone");
-        noneLeft = noneLeft && ! shared.getChildFile (name).exists();
-    }
-
-    std::cout << "private copies seen: " << copies.joinIntoString (", ") << std::endl;
-    check (allPrivate, "without the helper beside the module, the copy goes into a private folder", copies.joinIntoString (", "));
-    check (noneLeft, "and nothing of the copy is left once the editor runs", copies.joinIntoString (", "));
+    check (copies.isEmpty(), helperBeside ? "the helper beside the module runs, and no copy of it is made"
+                                          : "without the helper beside the module, its copy has no name in the shared folder",
+           copies.joinIntoString (", "));
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    const auto aloneOnly = argc > 1 && juce::String (argv[1]) == "--alone";
+
+    if (aloneOnly)
+    {
+        --argc;
+        ++argv;
+    }
+
     if (argc < 3)
     {
-        std::cerr << "usage: brelvon_webview_helper_race PATH/Brelvon.vst3 PAGE_FOLDER\n";
+        std::cerr << "usage: brelvon_webview_helper_race [--alone] PATH/Brelvon.vst3 PAGE_FOLDER\n";
         return 2;
     }
 
@@ -420,12 +399,10 @@ int main (int argc, char** argv)
     makeFolder (base, 0755);
     const auto marker = base.getChildFile ("racing-program-ran.txt");
 
-    // Copies of the bundle without its helper, and a place that is no copy's folder.
+    // A copy of the bundle without its helper.
     const auto alone = base.getChildFile ("alone").getChildFile (bundle.getFileName());
     bundle.copyDirectoryTo (alone);
     alone.getChildFile ("Contents/x86_64-linux").getChildFile (BRELVON_WEBVIEW_HELPER_NAME).deleteFile();
-    const auto elsewhere = makeFolder (base.getChildFile ("elsewhere"), 0700);
-    elsewhere.getChildFile ("helper").replaceWithText ("#!/bin/sh\n");
 
     int port = 0;
     {
@@ -447,24 +424,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    runRound ("the bundle as built", bundle, true, sharedFolder (base, "shared-1"), marker, server);
+    if (! aloneOnly)
+        runRound ("the bundle as built", bundle, true, sharedFolder (base, "shared-1"), marker, server);
 
-    const auto shared = sharedFolder (base, "shared-2");
-    const auto stale = leftCopy (shared, juce::String (privateCopyPrefix) + "stale1", 0700, 120);
-    const auto young = leftCopy (shared, juce::String (privateCopyPrefix) + "young1", 0700, 0);
-    const auto open = leftCopy (shared, juce::String (privateCopyPrefix) + "open01", 0755, 120);
-    const auto link = shared.getChildFile (juce::String (privateCopyPrefix) + "link01");
-    elsewhere.createSymbolicLink (link, true);
-    const timeval then { (time_t) (time (nullptr) - 120), 0 };
-    const timeval times[2] { then, then };
-    utimes (elsewhere.getFullPathName().toRawUTF8(), times);
-
-    runRound ("the bundle without the helper beside its module", alone, false, shared, marker, server);
-
-    check (! stale.exists(), "a stale private copy of this user's is removed");
-    check (young.getChildFile ("helper").exists() && open.getChildFile ("helper").exists()
-               && link.isSymbolicLink() && elsewhere.getChildFile ("helper").exists(),
-           "a recent copy, a folder others may read and a link to a folder elsewhere stay as they were");
+    runRound ("the bundle without the helper beside its module", alone, false, sharedFolder (base, "shared-2"), marker, server);
 
     server.stop();
     base.deleteRecursively();

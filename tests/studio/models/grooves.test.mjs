@@ -50,27 +50,74 @@ const drums = smf.write({ format: 1, division: 96, tracks: [
   [...smf.note(384 + 3, 10, 36, 118, 20), ...smf.note(384 + 96 * 2 - 4, 10, 36, 90, 20), ...smf.note(384 + 96, 10, 38, 100, 20),
    ...smf.note(384 + 96 * 3 + 48, 10, 42, 50, 20), ...smf.note(384 * 2 + 96, 10, 38, 100, 20), ...smf.note(384 * 3, 10, 36, 100, 20)]
 ] });
+const notesOf = (song) => song.notes.map((n) => [n.tick, n.dur, n.ch, n.note, n.vel]);
 
 test("AMidiFileBecomesAPatternOfItsFirstBarsQuantised", () => {
   const song = readSmf(drums);
-  assert.deepEqual([song.ok, song.format, song.ticksPerBeat, song.tempo, song.timeSignature, song.notes.length], [true, 1, 96, 96, [4, 4], 6]);
+  assert.deepEqual([song.ok, song.format, song.ticksPerBeat, song.tempo, song.timeSignature, song.notes.length, song.cut], [true, 1, 96, 96, [4, 4], 6, null]);
   const one = toPattern(song, 1, 4, "p1", "funk");
   assert.deepEqual(one.pattern.lanes, [{ kind: "drum", note: 42, cells: "..............s." }, { kind: "drum", note: 38, cells: "....n..........." },
                                        { kind: "drum", note: 36, cells: "a.......n......." }]);
-  assert.deepEqual(one.report, { firstBar: 2, bars: 1, timeSignature: "4/4", placed: 4, later: 2, merged: 0, droppedLanes: 0, tempo: 96 });
+  assert.deepEqual([one.report.loop, one.report.firstBar, one.report.bars, one.report.placed, one.report.later, one.report.merged],
+                   [false, 2, 1, 4, 2, 0], "a file ending on its last note is taken from its first bar that holds a note");
   const waltz = readSmf(smf.write({ format: 0, division: 480, tracks: [
     [{ tick: 0, bytes: smf.timeSignature(3, 4) }, ...smf.note(0, 1, 40, 100, 960), ...smf.note(960, 1, 47, 70, 240), ...smf.note(1200, 1, 52, 110, 120)]] }));
-  assert.deepEqual(toPattern(waltz, 1, 4, "p2").pattern.lanes.map((l) => [l.kind, l.note, l.cells]),
+  const bar = toPattern(waltz, 1, 4, "p2").pattern;
+  assert.deepEqual(bar.lanes.map((l) => [l.kind, l.note, l.cells]),
                    [["note", 52, "..........a."], ["note", 47, "........s-.."], ["note", 40, "n-------...."]]);
+  assert.deepEqual(bar.timeSignature, [3, 4], "the pattern keeps the file's time signature");
+});
+
+test("ManyLanesKeepTheBusiestAndCountTheLanesAndNotesLeftOut", () => {
+  const notes = [];
+  for (let n = 0; n < 30; ++n)
+    for (let i = 0; i < (n < 24 ? 2 : 1); ++i)
+      notes.push(...smf.note(i * 24, 1, 40 + n, 100, 10));
+  const report = toPattern(readSmf(smf.write({ tracks: [notes] })), 1, 4, "p").report;
+  assert.deepEqual([report.droppedLanes, report.droppedNotes, report.placed], [6, 6, 48]);
+});
+
+test("AFileCutShortGivesItsIntactEventsAndSaysWhereItEnds", () => {
+  const whole = readSmf(drums);
+  // Every length the file may be cut to, from the first track's header on.
+  for (let length = 14; length < drums.length; ++length) {
+    const cut = readSmf(drums.subarray(0, length));
+    assert.equal(cut.ok, true, "cut to " + length + " bytes: " + cut.reason);
+    assert.ok(cut.cut && cut.cut.track >= 1, "cut to " + length + " bytes: says where it ends");
+    const intact = notesOf(cut).map((n) => [n[0], n[2], n[3], n[4]]);
+    assert.deepEqual(intact, notesOf(whole).slice(0, intact.length).map((n) => [n[0], n[2], n[3], n[4]]), "cut to " + length + " bytes");
+  }
+  const oneShort = readSmf(drums.subarray(0, drums.length - 1));
+  assert.deepEqual([oneShort.notes.length, oneShort.cut], [6, { track: 2, beat: 1172 / 96 }], "one byte short: every note is there");
+});
+
+test("SmpteTimingUnknownChunksAndTrackNamesAreRead", () => {
+  // 25 frames a second, 40 ticks a frame: 1,000 ticks a second, at 120 BPM 500 a beat.
+  const smpte = Buffer.from(smf.write({ division: 0xe728, tracks: [[{ tick: 0, bytes: smf.tempo(120) }, ...smf.note(500, 10, 36, 100, 250)]] }));
+  const song = readSmf(smpte);
+  assert.deepEqual([song.ok, song.ticksPerBeat, song.smpte], [true, 500, { framesPerSecond: 25, ticksPerFrame: 40, bpm: 120 }]);
+  assert.deepEqual(toPattern(song, 1, 4, "p").pattern.lanes, [{ kind: "drum", note: 36, cells: "....n..........." }]);
+
+  const name = (bytes) => [{ tick: 0, bytes: [0xff, 0x03, bytes.length, ...bytes] }, ...smf.note(0, 1, 60, 100, 10)];
+  const chunk = (id, body) => Buffer.concat([Buffer.from(id), Buffer.from([0, 0, 0, body.length]), Buffer.from(body)]);
+  const base = smf.write({ tracks: [name([...Buffer.from("Caf\u00e9 \ud83c\udfb9")])] });
+  const withChunks = Buffer.concat([base.subarray(0, 14), chunk("XFIH", [1, 2, 3]), base.subarray(14), chunk("XFKM", [9])]);
+  const cases = [
+    [withChunks, "Caf\u00e9 \ud83c\udfb9", "unknown chunks before and after the track; a UTF-8 name"],
+    [smf.write({ tracks: [name([0x43, 0x61, 0x66, 0xe9])] }), "Caf\u00e9", "a Latin-1 name"]
+  ];
+  for (const [bytes, expected, label] of cases) {
+    const read = readSmf(bytes);
+    assert.deepEqual([read.ok, read.name, read.notes.length, read.cut], [true, expected, 1, null], label);
+  }
 });
 
 test("FilesThatAreNoUsableMidiFileAreRefusedWithTheReason", () => {
   const cases = [
     [[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 2, 0, 1, 0, 96], /type 2 file/],
-    [[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0xe7, 0x28], /SMPTE frames/],
+    [[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0xe5, 0x28], /frame rate the format does not have/],
     [[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0], /gives no beat length/],
     [[...Buffer.from("GIF89a not a midi file")], /not a Standard MIDI File/],
-    [[...drums.subarray(0, 40)], /cut short/],
     [[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 2, 0, 0x40], /without a status byte/]
   ];
   for (const [bytes, reason] of cases) {
@@ -81,14 +128,42 @@ test("FilesThatAreNoUsableMidiFileAreRefusedWithTheReason", () => {
 });
 
 test("AWrittenMidiFileReadsBackAsTheSamePattern", () => {
-  for (const preset of presets) {
-    const file = writeSmf(preset, 3, 100);
-    const song = readSmf(file);
-    assert.ok(Math.abs(song.tempo - 100) < 0.01, preset.id);
-    const bars = preset.steps / preset.stepsPerBeat / 4;
-    const back = toPattern(song, Math.ceil(bars), preset.stepsPerBeat, preset.id, preset.name).pattern;
-    const byNote = (lanes) => lanes.map((l) => l.kind + l.note + ":" + l.cells.padEnd(preset.steps, ".").slice(0, preset.steps)).sort();
-    assert.deepEqual(byNote(back.lanes), byNote(preset.lanes.filter((l) => /[ans]/.test(l.cells))), preset.id);
+  const lanes = (cells) => cells.map((c, i) => ({ kind: i ? "note" : "drum", note: 36 + i, cells: c }));
+  const own = (stepsPerBeat, cells, timeSignature) => Object.assign({ id: "p", name: "Mine \u00e9", stepsPerBeat, steps: cells[0].length, lanes: lanes(cells) },
+                                                                   timeSignature ? { timeSignature } : {});
+  const cases = [
+    { label: "one step", pattern: own(4, ["n"]), signature: "1/16" },
+    { label: "5 beats", pattern: own(4, ["n...".repeat(5), "....a---".repeat(2) + "...."]), signature: "5/4" },
+    { label: "6 beats", pattern: own(2, ["n.n.n.n.n.n.", "..s-........"]), signature: "6/4" },
+    { label: "6/8 from a file", pattern: own(4, ["n.....n.....", "a-----......"], [6, 8]), signature: "6/8" },
+    { label: "an empty first bar", pattern: own(4, [".".repeat(16) + "n...".repeat(4)]), signature: "4/4" },
+    { label: "7/8", pattern: own(4, ["n.".repeat(7)]), signature: "7/8" },
+    { label: "triplets over 4 steps", pattern: own(3, ["n.n."]), signature: "" },
+    ...presets.map((p) => ({ label: p.id, pattern: p }))
+  ];
+  for (const c of cases) {
+    const file = writeSmf(c.pattern, 3, 100);
+    if (c.signature !== undefined)
+      assert.equal(file.timeSignature, c.signature, c.label);
+    const song = readSmf(file.bytes);
+    assert.ok(Math.abs(song.tempo - 100) < 0.01, c.label);
+    assert.equal(song.name, c.pattern.name, c.label);
+    const back = toPattern(song, 8, c.pattern.stepsPerBeat, c.pattern.id, c.pattern.name);
+    assert.deepEqual([back.report.loop, back.pattern.steps], [true, c.pattern.steps], c.label + ": the loop's own length");
+    const byNote = (ls) => ls.filter((l) => /[ans]/.test(l.cells)).map((l) => l.kind + l.note + ":" + l.cells).sort();
+    assert.deepEqual(byNote(back.pattern.lanes), byNote(c.pattern.lanes), c.label);
+  }
+  const sixEight = toPattern(readSmf(writeSmf(own(4, ["n.....n....."], [6, 8]), 1, 90).bytes), 8, 4, "p").pattern;
+  assert.deepEqual(sixEight.timeSignature, [6, 8], "6/8 stays 6/8");
+  assert.equal(toPattern(readSmf(writeSmf(own(4, ["n...".repeat(16)]), 1, 90).bytes), 2, 4, "p").pattern.steps, 32, "at most the bars asked for");
+});
+
+test("ATempoOutsideTheTempoBoxIsClampedNeverWrapped", () => {
+  const cases = [[1, 20, true], [0, 20, true], [-5, 20, true], [NaN, 20, true], [20, 20, false], [119.5, 119.5, false], [300, 300, false], [999, 300, true]];
+  for (const [asked, written, clamped] of cases) {
+    const file = writeSmf(presets[0], 1, asked);
+    assert.deepEqual([file.bpm, file.clamped], [written, clamped], String(asked));
+    assert.ok(Math.abs(readSmf(file.bytes).tempo - written) < 0.01, String(asked));
   }
 });
 

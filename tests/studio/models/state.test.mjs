@@ -11,11 +11,15 @@ test("SavedStateComesBackWithDefaultsForWhatIsMissingOrWrong", () => {
   for (const text of ["", "not json", "[1]", "null", "{}"])
     assert.deepEqual(restore(text), defaults(), JSON.stringify(text));
   const ui = { panel: "grooves", channel: 17, numbering: 0, favourites: ["a", 3], show: "favourites", tempo: 500, switchAt: "now", echo: "yes",
-               lists: [{ id: "l1", name: "Mine", tones: [["A", 0, 1, 2, "F", 10], ["bad", 0, 1, 200], ["B", -1, 300, 0, 5, 17]] }, { id: 2 }],
+               lists: [{ id: "l1", name: "Mine", tones: [["A", 0, 1, 2, "F", 10], ["bad", 0, 1, 200], ["B", -1, 300, 0, 5, 17]],
+                         kind: "reabank", slots: [{ name: "Slot A", msb: 5, lsb: -1, ch: 10, filled: "Card" }, { name: "Bad", msb: 200, lsb: 0 }] }, { id: 2 }],
+               patterns: [{ id: "p", stepsPerBeat: 4, steps: 12, lanes: [], timeSignature: [6, 8] }, { id: "q", lanes: [], timeSignature: [6, 7] }],
                monitor: { cc: false } };
   const s = restore(JSON.stringify(ui));
   assert.deepEqual([s.panel, s.channel, s.numbering, s.favourites, s.show, s.tempo, s.switchAt, s.echo], ["grooves", 1, 0, ["a"], "favourites", 0, "now", false]);
-  assert.deepEqual(s.lists, [{ id: "l1", name: "Mine", source: "l1", kind: "csv", manufacturer: "", model: "", tones: [["A", 0, 1, 2, "F", 10]] }]);
+  assert.deepEqual(s.lists, [{ id: "l1", name: "Mine", source: "l1", kind: "reabank", manufacturer: "", model: "", models: [], tones: [["A", 0, 1, 2, "F", 10]],
+                               slots: [{ name: "Slot A", uses: "", msb: 5, lsb: -1, ch: 10, filled: "Card" }] }]);
+  assert.deepEqual(s.patterns.map((p) => p.timeSignature), [[6, 8], undefined], "a pattern keeps a time signature it can have");
   assert.deepEqual(s.monitor, { note: true, cc: false, pc: true });
 });
 

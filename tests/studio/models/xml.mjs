@@ -4,11 +4,14 @@
 // page uses the web view's own parser; this one knows only what the test
 // files hold: a declaration, a document type without an internal subset,
 // comments, elements, attributes, text and the five named and numeric
-// character references. It stops on anything else.
+// character references. As any XML parser, it reads a tab, newline or
+// carriage return written raw in an attribute as a space (a character
+// reference keeps it). It stops on anything else, and on characters XML
+// does not allow.
 const names = { amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'" };
 
 function decode(text) {
-  return text.replace(/&(#x[0-9a-f]+|#\d+|\w+);/gi, (whole, ref) => {
+  return String(text).replace(/&(#x[0-9a-f]+|#\d+|\w+);/gi, (whole, ref) => {
     if (ref[0] === "#")
       return String.fromCodePoint(ref[1] === "x" || ref[1] === "X" ? parseInt(ref.slice(2), 16) : Number(ref.slice(1)));
     if (!(ref in names))
@@ -48,6 +51,9 @@ const attribute = /([\w:.-]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
 
 // -> {root} as kit/xml.js gives it.
 export function parseXml(text) {
+  const bad = /[^\t\n\r\x20-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/u.exec(text);
+  if (bad)
+    throw new Error("the test XML holds U+" + bad[0].codePointAt(0).toString(16).padStart(4, "0") + ", which XML does not allow");
   const top = new Element("#document", {}, null);
   let open = top;
   token.lastIndex = 0;
@@ -64,7 +70,7 @@ export function parseXml(text) {
     } else if (name) {
       const values = {};
       for (const a of attributes.matchAll(attribute))
-        values[a[1]] = decode(a[2] !== undefined ? a[2] : a[3]);
+        values[a[1]] = decode((a[2] !== undefined ? a[2] : a[3]).replace(/\r\n?/g, "\n").replace(/[\t\n]/g, " "));
       const element = new Element(name, values, open);
       element.name = name;
       open.children.push(element);

@@ -107,6 +107,7 @@ private:
             checkDocumentsWithoutAnOriginCannotCall();
             checkLoadsThePageStartsAreJustRefused();
             checkRefusedLinkTheUserClicksGoesOutAsWritten();
+            checkLoadsAScriptStartsInAClickAreJustRefused();
             checkRefusedRedirectKeepsThePage();
             checkHandOffsLeaveNoZombies();
         }
@@ -331,27 +332,49 @@ private:
                        "new-window links leave the page where it is", json (state));
     }
 
+    // A page's own location changes are no link the user followed, however
+    // the script came to run.
     void checkRefusedAddressesKeepThePage()
     {
         // A location change the page has not started yet is dropped for the
-        // next one, so each waits for the one before to be decided.
+        // next one, so each is given the time to be decided.
         const auto before = standIn.opened().size();
-        evaluate ("window.navMarker = 'app page'; location.href = 'https://evil.example/landing?x=1'; 0");
-        standIn.firstOpenedSince (before, 5000);
-        evaluate ("location.href = 'https://brelvon.studio@evil.example/'; 0");
-        standIn.firstOpenedSince (before + 1, 5000);
-        evaluate ("location.href = 'file:///etc/hostname'; 0");
-        juce::Thread::sleep (2000);
+
+        for (const auto* address : { "https://evil.example/landing?x=1", "https://brelvon.studio@evil.example/", "file:///etc/hostname" })
+        {
+            evaluate ("window.navMarker = 'app page'; location.href = '" + juce::String (address) + "'; 0");
+            juce::Thread::sleep (1500);
+        }
 
         const auto state = pageState();
         checks.expect (state["href"] == appAddress && state["marker"] == "app page",
                        "refused https and file addresses leave the page where it is", json (state));
 
-        auto opened = standIn.openedSince (before);
-        opened.sort (false);
-        checks.expect (opened == juce::StringArray ({ "https://brelvon.studio@evil.example/", "https://evil.example/landing?x=1" }),
-                       "refused https addresses go to the system's browser, the file address nowhere",
+        const auto opened = standIn.openedSince (before);
+        checks.expect (opened.isEmpty(), "refused addresses a page goes to by itself open nothing outside",
                        opened.joinIntoString (", "));
+    }
+
+    // WebKit counts what a script starts while it handles a click as the
+    // user's: frames, a location change a moment later, a link's click() and
+    // a form's submit(). None of them is a link the user followed.
+    void checkLoadsAScriptStartsInAClickAreJustRefused()
+    {
+        const auto before = standIn.opened().size();
+        evaluate ("window.navMarker = 'app page'; 0");
+
+        clickLink ("frames-button");
+        juce::Thread::sleep (2000);
+        clickLink ("script-button");
+        juce::Thread::sleep (2000);
+
+        const auto opened = standIn.openedSince (before);
+        checks.expect (opened.isEmpty(), "three refused frames and a location change made in one click, a script's "
+                                         "link click and form submit open nothing outside", opened.joinIntoString (", "));
+
+        const auto state = pageState ("document.querySelectorAll ('iframe').length");
+        checks.expect (state["href"] == appAddress && state["marker"] == "app page" && (int) state["extra"] == 3,
+                       "and the page stays, with its three empty frames", json (state));
     }
 
     // A native call that takes effect: the page's stored state, saved and read

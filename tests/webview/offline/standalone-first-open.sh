@@ -65,17 +65,12 @@ if kill -0 "$program" 2>/dev/null; then
 fi
 program=
 
-# The standalone keeps the processor's state in its settings file, in JUCE's
-# own base-64 form: the length, a dot, then 6 bits a character, lowest first.
-python3 - "$HOME/.config/Brelvon.settings" <<'PY'
-import json, sys, xml.etree.ElementTree as tree
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-values = {v.get("name"): v.get("val") for v in tree.parse(sys.argv[1]).getroot().iter("VALUE")}
-size, encoded = values["filterState"].split(".", 1)
-bits = 0
-for i, c in enumerate(encoded):
-    bits |= table.index(c) << (6 * i)
-state = json.loads((bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little").decode("utf-8"))
+# The standalone keeps the processor's state in its settings file.
+state=$(python3 "$here/../../support/standalone-state.py" "$HOME/.config/Brelvon.settings") \
+  || { echo "FAIL the standalone saved no state in its settings file"; exit 1; }
+python3 - "$state" <<'PY'
+import json, sys
+state = json.loads(sys.argv[1])
 tone = state.get("tone") or {}
 if tone.get("name") and all(isinstance(tone.get(k), int) for k in ("msb", "lsb", "pc")):
     print("ok   a tone clicked in the standalone's built-in studio is in the state it saved: " + tone["name"])

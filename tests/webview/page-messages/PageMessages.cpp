@@ -5,7 +5,8 @@
 // host goes on; the deepest and largest a page's call may be still arrive,
 // and a tone that deep is written into the project and loads back. A page
 // state of megabytes, and one with every kind of text that needs escaping,
-// reaches the page again whole when it reads it back.
+// reaches the page again whole when it reads it back. A message of 300 MB is
+// dropped before the host holds any of it.
 //
 // brelvon_page_messages_e2e --port N   (the port of "BRELVON_URL")
 
@@ -14,6 +15,7 @@
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/NoMidiPorts.h"
+#include "tests/support/ResidentMemory.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -78,11 +80,11 @@ private:
     // Posts the script's message, then an ordinary call that saves `marker`;
     // messages are handled in order, so once the marker is stored the first
     // message has been dealt with (or dropped), and the host is still there.
-    bool postThenMark (const juce::String& script, const juce::String& marker)
+    bool postThenMark (const juce::String& script, const juce::String& marker, int timeoutMs = 10000)
     {
         evaluate (browser, script + "; window.BrelvonHost.saveState('" + marker + "'); true");
 
-        for (int attempt = 0; attempt < 200; ++attempt)
+        for (int attempt = 0; attempt < timeoutMs / 50; ++attempt)
         {
             juce::String ui;
             onMessageThread ([&] { ui = processor->getUiState(); });
@@ -114,6 +116,16 @@ private:
     {
         postThenMark ("window.BrelvonHost.rememberTone({ name: 'first', pc: 1 })", "m1");
         checks.equal (toneName(), "first", "an ordinary tone call arrives");
+
+        // First, while the host is at its smallest: the web view's process
+        // drops the message, and the host never reads any of it.
+        checks.expect (resetPeakResidentSize(), "the peak resident size can be reset");
+        const auto before = residentKilobytes();
+        postThenMark ("window.BrelvonHost.saveState('h'.repeat(300 * 1024 * 1024))", "m-huge", 120000);
+        const auto peak = peakResidentKilobytes();
+        checks.expect (peak > 0 && peak < 200 * 1024, "a 300 MB state from the page leaves the host's peak memory under 200 MB ("
+                                                      + juce::String (before / 1024) + " MB before, peak "
+                                                      + juce::String (peak / 1024) + " MB)");
 
         // 100,000 levels: arrays as the tone, objects in the tone, and as the page's state.
         postThenMark ("pageMessages.invoke('bvRememberTone', pageMessages.arrays(100000))", "m2");

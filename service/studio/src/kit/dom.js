@@ -1,6 +1,8 @@
 // Building elements: h("div.card", {onclick: f, title: "x"}, child, "text", [children]...).
 // Properties starting with "on" and holding a function become listeners,
-// "text" the text content; true, false and null set or leave out an attribute.
+// "text" the text content, "style" the inline style (set through the style
+// object: the page's policy refuses style attributes); true, false and null
+// set or leave out an attribute.
 export function h(tag, props, ...children) {
   const parts = tag.split(".");
   const node = document.createElement(parts[0]);
@@ -11,6 +13,8 @@ export function h(tag, props, ...children) {
       node.addEventListener(key.slice(2), value);
     else if (key === "text")
       node.textContent = value;
+    else if (key === "style")
+      node.style.cssText = value;
     else if (value === true)
       node.setAttribute(key, "");
     else if (value !== false && value !== null && value !== undefined)

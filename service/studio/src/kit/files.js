@@ -1,6 +1,5 @@
-// Files in and out. The editor's web view admits data: addresses but no
-// blob: ones, so a saved file travels as a data: address.
-import { h } from "./dom.js";
+// Files in and out: files the musician picks, and files saved through the
+// desktop's save dialog.
 import { say } from "./messages.js";
 
 export function readFileText(file) {
@@ -31,20 +30,30 @@ export function readPicked(file, message, as) {
   return (as === "bytes" ? readFileBytes(file) : readFileText(file)).catch(() => refuse("it cannot be read"));
 }
 
-export function saveFile(name, mime, content) {
-  let href;
-  if (typeof content === "string") {
-    href = "data:" + mime + ";charset=utf-8," + encodeURIComponent(content);
-  } else {
-    let binary = "";
-    for (let i = 0; i < content.length; i += 0x8000)
-      binary += String.fromCharCode.apply(null, content.subarray(i, i + 0x8000));
-    href = "data:" + mime + ";base64," + btoa(binary);
-  }
-  const link = h("a", { href, download: name, hidden: true });
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
+// Saves a file through the desktop's save dialog (BrelvonHost.saveFile);
+// content is text or a Uint8Array. Resolves with what became of it:
+// {status: "saved", path}, {status: "cancelled"} or {status: "failed",
+// reason}. There is no download to fall back on: the editor's web view
+// would drop it without a word.
+function saveFile(name, content) {
+  const host = window.BrelvonHost;
+  if (!host || typeof host.saveFile !== "function")
+    return Promise.resolve({ status: "failed", reason: "this version of Brelvon cannot save files; update it to export" });
+  return host.saveFile(name, content).then((outcome) => outcome || { status: "failed", reason: "Brelvon gave no answer" });
+}
+
+// Saves a file as saveFile does and says in the message line what became of
+// it: while the dialog is open, that it waits there; then, for a saved file,
+// the {text, kind} that saved(path) gives, else that nothing was saved and why.
+export function saveWithDialog(node, name, content, saved) {
+  say(node, "Saving " + name + ": choose where in the save dialog\u2026", "");
+  return saveFile(name, content).then((outcome) => {
+    const said = outcome.status === "saved" ? saved(outcome.path)
+               : outcome.status === "cancelled" ? { text: "Nothing saved: the save dialog was cancelled.", kind: "" }
+               : { text: "Nothing saved: " + outcome.reason + ".", kind: "bad" };
+    say(node, said.text, said.kind);
+    return outcome;
+  });
 }
 
 // "Yamaha PSR-S900" -> "Yamaha_PSR-S900": a file name for any system.

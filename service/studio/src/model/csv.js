@@ -1,9 +1,10 @@
 // A user's tone list as CSV (comma or semicolon separated, names may be
 // quoted). A first line naming the columns decides their meaning:
-// name, msb, lsb and either "program" (counted 1-128, as manuals list them)
-// or "pc" (0-127, as sent), and optionally "family" (or "group"). Without
-// such a line the columns are name, msb, lsb, pc. An empty msb or lsb sends
-// no bank select.
+// name, msb, lsb (0-127, as sent) and either "program" (counted 1-128, as
+// manuals list them) or "pc" (0-127, as sent), and optionally "family" (or
+// "group"). A program column that states its range, "program (0-127)" or
+// "program (1-128)", is counted as it says. Without such a line the columns
+// are name, msb, lsb, pc. An empty msb or lsb sends no bank select.
 import { inMidiRange } from "./tones.js";
 
 function splitLine(line) {
@@ -26,10 +27,15 @@ const columnNames = {
   program: "program", prog: "program", pc: "pc", "program change": "pc", family: "family", group: "family", category: "family"
 };
 
+const fromZero = /\(\s*0\s*[-\u2013]\s*127\s*\)$/;
+const fromOne = /\(\s*1\s*[-\u2013]\s*128\s*\)$/;
+
 function readHeader(cells) {
   const columns = {};
   cells.forEach((cell, i) => {
-    const key = columnNames[cell.toLowerCase().replace(/\s*\(.*\)$/, "")];
+    let key = columnNames[cell.toLowerCase().replace(/\s*\(.*\)$/, "")];
+    if (key === "program" || key === "pc")
+      key = fromZero.test(cell) ? "pc" : fromOne.test(cell) ? "program" : key;
     if (key && columns[key] === undefined)
       columns[key] = i;
   });
@@ -89,13 +95,22 @@ export function parse(text) {
   return { tones, skipped };
 }
 
+// The first line of the template and of a written list: banks count from 0
+// and programs as the musician has chosen to read them, and it says so.
+function header(numbering) {
+  return "name,msb (0-127),lsb (0-127),program (" + (numbering === 0 ? "0-127" : "1-128") + "),family";
+}
+
+function counted(pc, numbering) {
+  return pc + (numbering === 0 ? 0 : 1);
+}
+
 // A template to fill in, numbered as the musician has chosen to read programs.
 export function template(numbering) {
-  const oneBased = numbering !== 0;
-  return ["name,msb,lsb," + (oneBased ? "program" : "pc") + ",family",
-          "Stage Piano,0,68," + (oneBased ? 1 : 0) + ",Pianos",
-          "Jazz Organ,0,70," + (oneBased ? 18 : 17) + ",Organs",
-          "\"Strings, slow\",0,71," + (oneBased ? 50 : 49) + ",Strings",
+  return [header(numbering),
+          "Stage Piano,0,68," + counted(0, numbering) + ",Pianos",
+          "Jazz Organ,0,70," + counted(17, numbering) + ",Organs",
+          "\"Strings, slow\",0,71," + counted(49, numbering) + ",Strings",
           ""].join("\r\n");
 }
 
@@ -105,9 +120,8 @@ function escape(cell) {
 
 // The list written back in the template's form.
 export function write(tones, numbering) {
-  const oneBased = numbering !== 0;
-  const lines = ["name,msb,lsb," + (oneBased ? "program" : "pc") + ",family"];
+  const lines = [header(numbering)];
   for (const t of tones)
-    lines.push([escape(t.name), t.msb < 0 ? "" : t.msb, t.lsb < 0 ? "" : t.lsb, t.pc + (oneBased ? 1 : 0), escape(t.family || "")].join(","));
+    lines.push([escape(t.name), t.msb < 0 ? "" : t.msb, t.lsb < 0 ? "" : t.lsb, counted(t.pc, numbering), escape(t.family || "")].join(","));
   return lines.join("\r\n") + "\r\n";
 }

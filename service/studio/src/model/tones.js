@@ -41,18 +41,31 @@ export function listTones(list) {
   });
 }
 
-// A number as the musician reads it: counted from 1 (as most keyboard
-// manuals list programs) or from 0 (as sent in MIDI).
+// A program number as the musician reads it: counted from 1 (as most
+// keyboard manuals list programs) or from 0 (as sent in MIDI). Bank numbers
+// are never shifted: the manuals count them from 0, as sent.
 export function shown(n, numbering) {
   return n < 0 ? "\u2013" : String(n + (numbering === 0 ? 0 : 1));
 }
 
-// "Bank MSB 122 \u00b7 LSB 1 \u00b7 Program 15", or short: "Bank 122/1 \u00b7 Prog 15".
+function bankNumber(n) {
+  return n < 0 ? "\u2013" : String(n);
+}
+
+// "Bank MSB 121 \u00b7 LSB 1 \u00b7 Program 15", or short: "Bank 121/1 \u00b7 Prog 15".
 export function describe(tone, numbering, short) {
-  const bank = tone.msb < 0 && tone.lsb < 0 ? "" : short ? "Bank " + shown(tone.msb, numbering) + "/" + shown(tone.lsb, numbering)
-    : [tone.msb >= 0 ? "Bank MSB " + shown(tone.msb, numbering) : "", tone.lsb >= 0 ? "LSB " + shown(tone.lsb, numbering) : ""].filter(Boolean).join(" \u00b7 ");
+  const bank = tone.msb < 0 && tone.lsb < 0 ? "" : short ? "Bank " + bankNumber(tone.msb) + "/" + bankNumber(tone.lsb)
+    : [tone.msb >= 0 ? "Bank MSB " + tone.msb : "", tone.lsb >= 0 ? "LSB " + tone.lsb : ""].filter(Boolean).join(" \u00b7 ");
   const program = (short ? "Prog " : "Program ") + shown(tone.pc, numbering);
   return bank ? bank + " \u00b7 " + program : program;
+}
+
+// No keyboard shows a tone name longer than this: a longer one read from a
+// file is cut to it, and the import says how many were.
+export const maxName = 200;
+
+export function cutName(name) {
+  return name.length <= maxName ? name : name.slice(0, maxName).trim();
 }
 
 export function inMidiRange(n) {

@@ -6,6 +6,7 @@ import { icon } from "../icons/icons.js";
 import { count } from "../kit/counts.js";
 import { h, options } from "../kit/dom.js";
 import { messageLine } from "../kit/messages.js";
+import { fastestTempo, slowestTempo } from "../model/clock.js";
 import { barSteps, drumKit, laneName, maxSteps, meters, resolutions, timeSignatureOf } from "../model/patterns.js";
 
 const brushes = [["a", "Accent"], ["n", "Normal"], ["s", "Soft"], ["-", "Hold"]];
@@ -84,16 +85,42 @@ export function renderEditor(parts, p, shown) {
     control.disabled = !!p.preset || (control === parts.removeLane && !shown.lanes.length) || (control === parts.steps && fill);
 }
 
+// What of the file a pattern took, for the import's message.
+function takenText(r) {
+  const bars = Number.isInteger(r.bars) ? count(r.bars, "bar") + " of " + r.timeSignature : count(r.steps, "step");
+  if (!r.loop)
+    return bars + " from bar " + r.firstBar;
+  return r.steps === r.loopSteps ? "its whole loop (" + bars + ")" : "the first " + bars + " of its loop of " + count(r.loopSteps, "step");
+}
+
 // What the import of a MIDI file says: made is smf-read.js's toPattern
-// result, grid the grid's name. -> {text, kind}
-export function importedText(fileName, made, grid) {
+// result, grid the grid's name, tempo the tempo set for free-run (the file's,
+// within the tempo box's range), 0 for none. -> {text, kind}
+export function importedText(fileName, made, grid, tempo) {
   const r = made.report;
   const left = [r.later ? count(r.later, "later note") + " left out" : "",
                 r.merged ? count(r.merged, "note") + " sharing a step with another merged" : "",
-                r.droppedLanes ? count(r.droppedLanes, "rarely played note") + " left out (at most 24 lanes)" : ""].filter(Boolean);
-  const text = "Imported " + fileName + " as " + made.pattern.name + ": " + count(r.bars, "bar") + " of " + r.timeSignature
-    + " from bar " + r.firstBar + ", " + count(r.placed, "note") + " on a " + grid + " grid, "
+                r.droppedLanes ? count(r.droppedLanes, "rarely played lane") + " left out with " + count(r.droppedNotes, "note") + " (at most 24 lanes)" : ""]
+    .filter(Boolean);
+  const where = r.cut ? " The file is cut short: it ends in track " + r.cut.track + " at beat " + (Math.round(r.cut.beat * 100) / 100 + 1)
+    + "; what comes before that was read." : "";
+  const frames = r.smpte ? " It counts time in SMPTE frames (" + r.smpte.framesPerSecond + " a second, " + count(r.smpte.ticksPerFrame, "tick")
+    + " each), read as beats at " + r.smpte.bpm.toFixed(1) + " BPM." : "";
+  const own = r.tempo ? Math.round(r.tempo * 10) / 10 : 0;
+  const text = "Imported " + fileName + " as " + made.pattern.name + ": " + takenText(r) + ", " + count(r.placed, "note") + " on a " + grid + " grid, "
     + count(made.pattern.lanes.length, "lane") + "." + (left.length ? " " + left.join("; ") + "." : "")
-    + (r.tempo ? " Tempo " + r.tempo.toFixed(1) + " BPM from the file, set for free-run." : "");
-  return { text, kind: left.length ? "warn" : "good" };
+    + (r.tempo ? " Tempo " + r.tempo.toFixed(1) + " BPM from the file, set for free-run"
+      + (tempo !== own ? " as " + tempo + " BPM, the " + (tempo > own ? "slowest" : "fastest") + " a groove runs at" : "") + "." : "")
+    + frames + where;
+  return { text, kind: left.length || where ? "warn" : "good" };
+}
+
+// What the export of a MIDI file says: written is smf-write.js's result,
+// asked the tempo the groove plays at.
+export function exportedText(p, path, written, asked, channel) {
+  const text = "Exported " + p.name + " to " + path + " (" + written.bpm.toFixed(1) + " BPM, "
+    + (written.timeSignature ? written.timeSignature + ", " : "") + count(p.steps, "step") + ", drums on channel 10, notes on channel " + channel + ")."
+    + (written.clamped ? " The tempo of " + (asked > 0 ? asked.toFixed(1) : "0") + " BPM is outside the " + slowestTempo + "\u2013" + fastestTempo
+      + " BPM a groove runs at, so the file says " + written.bpm + " BPM." : "");
+  return { text, kind: written.clamped ? "warn" : "" };
 }

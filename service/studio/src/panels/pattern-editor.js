@@ -11,13 +11,14 @@
 // removed(p), tempo(), setTempo(bpm)}.
 import { confirmed } from "../kit/confirm.js";
 import { handleEvents } from "../kit/events.js";
-import { baseName, fileNameFor, readPicked, saveFile } from "../kit/files.js";
+import { baseName, fileNameFor, readPicked, saveWithDialog } from "../kit/files.js";
 import { say } from "../kit/messages.js";
 import { parseNoteName } from "../kit/notes.js";
+import { fastestTempo, slowestTempo } from "../model/clock.js";
 import { barSteps, blankCells, clear as clearPattern, copyOf, fillPart, laneName, regrid, resize, resolutions, setCell, setMeter } from "../model/patterns.js";
 import { read as readSmf, toPattern as smfToPattern } from "../model/smf-read.js";
 import { write as writeSmf } from "../model/smf-write.js";
-import { editorLayout, importedText, renderEditor } from "./pattern-editor-view.js";
+import { editorLayout, exportedText, importedText, renderEditor } from "./pattern-editor-view.js";
 import { stepGrid } from "./step-grid.js";
 
 export function patternEditor(studio, container, grooves) {
@@ -201,14 +202,16 @@ function importMidi(e, file) {
       return;
     const song = readSmf(bytes);
     if (!song.ok || !song.notes.length) {
-      say(e.parts.message, "Refused " + file.name + ": " + (song.ok ? "it holds no notes" : song.reason) + ".", "bad");
+      say(e.parts.message, "Refused " + file.name + ": " + (song.ok ? "it holds no notes" + (song.cut ? " before it is cut short, in track " + song.cut.track : "")
+                                                                      : song.reason) + ".", "bad");
       return;
     }
     const spb = Number(e.parts.smfGrid.value) || 4;
     const made = smfToPattern(song, Number(e.parts.smfBars.value) || 2, spb, newId(e), uniqueName(e, song.name || baseName(file.name)));
-    if (made.report.tempo)
-      e.grooves.setTempo(Math.round(made.report.tempo * 10) / 10);
-    const said = importedText(file.name, made, resolutions.find(([v]) => v === spb)[1]);
+    const tempo = made.report.tempo ? Math.min(fastestTempo, Math.max(slowestTempo, Math.round(made.report.tempo * 10) / 10)) : 0;
+    if (tempo)
+      e.grooves.setTempo(tempo);
+    const said = importedText(file.name, made, resolutions.find(([v]) => v === spb)[1], tempo);
     addPattern(e, made.pattern, said.text, said.kind);
   });
 }
@@ -217,8 +220,7 @@ function exportMidi(e) {
   const p = e.grooves.current();
   const channel = e.studio.settings.channel;
   const file = fileNameFor(p.name, ".mid");
-  const tempo = e.grooves.tempo();
-  saveFile(file, "audio/midi", writeSmf(p, channel, tempo));
-  say(e.parts.message, "Exported " + p.name + " as " + file + " (" + tempo.toFixed(1) + " BPM, drums on channel 10, notes on channel "
-    + channel + ").", "");
+  const asked = e.grooves.tempo();
+  const written = writeSmf(p, channel, asked);
+  saveWithDialog(e.parts.message, file, written.bytes, (path) => exportedText(p, path, written, asked, channel));
 }

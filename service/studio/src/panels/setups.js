@@ -7,7 +7,7 @@ import { confirmed } from "../kit/confirm.js";
 import { count } from "../kit/counts.js";
 import { append, clear } from "../kit/dom.js";
 import { handleEvents } from "../kit/events.js";
-import { readPicked, saveFile } from "../kit/files.js";
+import { readPicked, saveWithDialog } from "../kit/files.js";
 import { keepFocus } from "../kit/focus.js";
 import { say } from "../kit/messages.js";
 import { messages as mixerMessages } from "../model/mixer.js";
@@ -150,10 +150,10 @@ function recallGroove(s, setup, said) {
 }
 
 function exportFile(s) {
-  const file = "brelvon-setups.json";
   const settings = s.studio.settings;
-  saveFile(file, "application/json", setupsToFile(settings.setups, settings.patterns));
-  say(s.parts.message, "Exported " + count(settings.setups.length, "setup") + " as " + file + ".", "");
+  const setups = settings.setups.length;
+  saveWithDialog(s.parts.message, "brelvon-setups.json", setupsToFile(settings.setups, settings.patterns),
+             (path) => ({ kind: "", text: "Exported " + count(setups, "setup") + " to " + path + "." }));
 }
 
 // Adds the file's setups (one of the same name is replaced) and the

@@ -22,7 +22,7 @@ export function tonesLayout() {
     channel: h("select.field", { id: "tone-channel", "data-change": "channel" },
                Array.from({ length: 16 }, (_, i) => h("option", { value: i + 1, text: "Ch " + (i + 1) }))),
     numbering: h("select.field", { id: "numbering", "data-change": "numbering",
-                                   title: "Programs and banks counted from 1, as most keyboard manuals list them, or from 0, as sent in MIDI" },
+                                   title: "Programs counted from 1, as most keyboard manuals list them, or from 0, as sent in MIDI (banks always count from 0)" },
                  h("option", { value: "1", text: "1\u2013128" }), h("option", { value: "0", text: "0\u2013127" })),
     count: h("p.small.count", { id: "tone-count", "aria-live": "polite" }),
     list: h("div.tone-list.scroll", { id: "tone-list", role: "listbox", tabindex: "0", "aria-label": "Tones", "aria-describedby": "tone-list-keys",
