@@ -120,7 +120,7 @@ function laneEvents(pattern, lanes, steps, keyboardChannel, swing, k) {
 
 // One bar of side stick on the beats a player counts in: each quarter of 3/4
 // and 4/4, each dotted quarter of 6/8 and 12/8, the first accented.
-export function countInEvents(pattern, scale) {
+function countInEvents(pattern, scale) {
   const [top, bottom] = timeSignatureOf(pattern);
   const beat = compound(pattern) ? 1.5 : 4 / bottom;
   const k = scale || 1;

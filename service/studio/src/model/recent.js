@@ -3,7 +3,7 @@
 // be found again by its identifier or its numbers.
 import { inMidiRange, isChannel } from "./tones.js";
 
-export const recentLimit = 12;
+const recentLimit = 12;
 
 function entry(tone) {
   return { id: String(tone.id || ""), name: String(tone.name), msb: tone.msb, lsb: tone.lsb, pc: tone.pc, ch: tone.ch || 0 };

@@ -8,7 +8,7 @@ import { h } from "../kit/dom.js";
 import { isBlackKey, noteName } from "../kit/notes.js";
 import { controls, valueText } from "../model/mixer.js";
 
-export const octavesShown = 2;
+const octavesShown = 2;
 
 // The card's frame; -> its parts by name.
 export function playLayout() {

@@ -81,7 +81,7 @@ export function paintFavourite(row, favourite) {
 }
 
 // A group of rows under a heading (a family, or the tones used last).
-export function rowGroup(label, n) {
+function rowGroup(label, n) {
   return h("div.tone-group", { role: "group", "aria-labelledby": "tone-group-" + n },
     h("div.family", { id: "tone-group-" + n, text: label }));
 }

@@ -141,7 +141,8 @@ function render(t, rowsNow = Infinity) {
     more.appendChild(moreButton(tones.length));
   if (activeId)
     mark(t, list.querySelector(".tone[data-id=\"" + CSS.escape(activeId) + "\"]") || (document.activeElement === list ? list.querySelector("[role=option]") : null));
-  if (!tones.length && document.activeElement === document.body)
+  // An empty list is hidden: the focus it had goes to the search.
+  if (!tones.length && (document.activeElement === list || document.activeElement === document.body))
     search.focus();
   t.parts.count.textContent = countText(results ? results.length : null, base.length, query);
 }
