@@ -307,7 +307,7 @@ test("PageWorksFromTheOfflineResourcesWithOnlyItsFourScripts", async () => {
     assert.deepEqual([sent.msb, sent.lsb, sent.pc], [121, 0, 11]);
     assert.equal(await tab.locator("#bv-offline-text").innerText(), c.says);
     await tab.click("#bv-offline-retry");
-    assert.equal((await callsOf(tab, "bvRetryOnline")).length, 1);
+    await tab.waitForFunction(() => window.__standIn.callsOf("bvRetryOnline").length === 1, null, { timeout: 5000 });
     assert.deepEqual(refused, []);
     await shoot(tab, c.page === page ? "studio-offline-saved-copy" : "studio-offline-built-in-copy");
     await context.close();
