@@ -19,8 +19,9 @@ function fitScrolling(node) {
 export function say(node, text, kind) {
   node.textContent = text;
   node.className = node.className.replace(/\s*\b(good|warn|bad)\b/g, "") + (kind ? " " + kind : "");
-  if (node.classList.contains("msg"))
-    fitScrolling(node);
+  const place = node.closest(".msg-area") || (node.classList.contains("msg") ? node : null);
+  if (place)
+    fitScrolling(place);
 }
 
 // A message line: role=status so screen readers hear each new message. Its
@@ -29,4 +30,12 @@ export function messageLine(id) {
   const node = h("p.msg", { id, role: "status" });
   new ResizeObserver(() => fitScrolling(node)).observe(node);
   return node;
+}
+
+// Two message lines that share one place, for what the musician did and
+// what happened by itself, which seldom say something at once.
+export function messageArea(...ids) {
+  const area = h("div.msg-area", null, ids.map((id) => h("p.msg.shared", { id, role: "status" })));
+  new ResizeObserver(() => fitScrolling(area)).observe(area);
+  return area;
 }

@@ -4,16 +4,16 @@
 // panels/port.js holds them.
 import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
-import { messageLine } from "../kit/messages.js";
+import { messageArea, messageLine } from "../kit/messages.js";
 import { hexByte } from "../kit/notes.js";
 
 // The panel's frame; -> its parts by name.
 export function portLayout() {
   const parts = {
     ports: h("ul.ports", { id: "port-list" }),
-    message: messageLine("port-message"),
-    // What happened to the port by itself (lost, back, refused), with when.
-    status: messageLine("port-status"),
+    // What the musician's choices did, and what happened to the port by
+    // itself (lost, back, refused), with when.
+    messages: messageArea("port-message", "port-status"),
     echo: h("input", { type: "checkbox", id: "echo", role: "switch", "data-change": "echo" }),
     echoHint: h("p.small", { id: "echo-hint" }),
     raw: h("input.field.grow", { id: "raw-midi", placeholder: "e.g. B0 07 64", spellcheck: "false", "aria-label": "Raw MIDI bytes in hex",
@@ -26,6 +26,7 @@ export function portLayout() {
     inputNow: h("p.small", { id: "input-now" }),
     inputChoice: h("select.field.grow", { id: "input-choice", "data-change": "input" })
   };
+  [parts.message, parts.status] = parts.messages.children;
   parts.inputs.append(h("h3", { id: "input-title", text: "Keyboard input" }), parts.inputNow,
     h("div.row", null, h("label.small", { for: "input-choice", text: "Listen to" }), parts.inputChoice));
   parts.columns = [
@@ -38,8 +39,7 @@ export function portLayout() {
           h("button.btn", { type: "button", id: "port-off", "data-click": "choose", "data-name": "" }, icon("off"), "Off"),
           h("span.grow"),
           h("button.btn", { type: "button", id: "port-refresh", "data-click": "refresh" }, icon("refresh"), "Refresh")),
-        parts.message,
-        parts.status,
+        parts.messages,
         parts.ports,
         parts.inputs),
       h("div.card", null,
