@@ -33,7 +33,7 @@ export function portLayout() {
     h("div.col.main", null,
       h("div.card", null,
         h("h2", { text: "Keyboard port" }),
-        h("p.small", { text: "Brelvon sends to your keyboard's own USB MIDI port as well as to the host. Pick it here (Auto finds it)." }),
+        h("p.small", { text: "Besides its MIDI output, Brelvon sends straight to your keyboard's own USB MIDI port. Pick it here (Auto finds it)." }),
         h("div.row", null,
           h("button.btn.primary", { type: "button", id: "port-auto", "data-click": "choose", "data-name": "auto" }, icon("auto"), "Auto"),
           h("button.btn", { type: "button", id: "port-off", "data-click": "choose", "data-name": "" }, icon("off"), "Off"),
