@@ -9,6 +9,7 @@
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
 
+#include <BrelvonIdentity.h>
 #include <BrelvonPalette.h>
 #include <BrelvonWebAssets.h>
 
@@ -104,7 +105,7 @@ juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions()
                    .withNativeIntegrationEnabled()
                    .withKeepPageLoadedWhenBrowserIsHidden()
                    .withUserScript (juce::String::fromUTF8 (BrelvonWebAssets::bridge_js, BrelvonWebAssets::bridge_jsSize))
-                   .withInitialisationData ("brelvonVersion", juce::String (pluginVersion))
+                   .withInitialisationData ("brelvonVersion", juce::String (BrelvonIdentity::version))
                    .withInitialisationData ("hostName", juce::String (juce::PluginHostType().getHostDescription()))
                    .withResourceProvider (serveOfflineResource);
 

@@ -6,6 +6,7 @@
 #include "editor/OnlineRefresh.h"
 #include "editor/StudioFiles.h"
 
+#include <BrelvonIdentity.h>
 #include <BrelvonWebAssets.h>
 
 juce::StringArray cachedScriptPaths()
@@ -23,7 +24,7 @@ juce::File offlineCacheFolder (const juce::String& root)
 {
     const auto dataFolder = getDataFolder();
 
-    if (root == juce::String (serviceRoot))
+    if (root == juce::String (BrelvonIdentity::serviceRoot))
         return dataFolder;
 
     const auto folder = dataFolder.getChildFile ("developer-services")

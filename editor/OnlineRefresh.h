@@ -1,9 +1,10 @@
 #pragma once
 
 #include "common/DataFolder.h"
-#include "editor/AppAddress.h"
 #include "editor/RefreshJobs.h"
 #include "editor/WebAddress.h"
+
+#include <BrelvonIdentity.h>
 
 #include <juce_core/juce_core.h>
 
@@ -19,7 +20,7 @@ struct ServiceConnection
 {
     static constexpr int defaultConnectionTimeoutMs = 8000;
 
-    juce::String root { serviceRoot };
+    juce::String root { BrelvonIdentity::serviceRoot };
     int connectionTimeoutMs = defaultConnectionTimeoutMs;
     bool plainHttpAllowed = false;
     juce::File cacheFolder = getDataFolder();

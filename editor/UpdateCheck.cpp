@@ -1,5 +1,7 @@
 #include "editor/UpdateCheck.h"
 
+#include <BrelvonIdentity.h>
+
 #include <cstdlib>
 #include <limits>
 
@@ -27,7 +29,7 @@ int versionToNumber (const juce::String& version)
 
 bool isNewerThanPluginVersion (const juce::String& latest)
 {
-    return latest.isNotEmpty() && versionToNumber (pluginVersion) < versionToNumber (latest);
+    return latest.isNotEmpty() && versionToNumber (BrelvonIdentity::version) < versionToNumber (latest);
 }
 
 void checkForUpdate (const ServiceConnection& service, RefreshJob& job,

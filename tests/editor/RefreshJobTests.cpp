@@ -3,6 +3,7 @@
 #include "editor/UpdateCheck.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <BrelvonIdentity.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -350,10 +351,10 @@ TEST_F (RefreshJobAgainstLocalServer, ADeveloperRootsPageIsServedOnlyWhileThatRo
     };
 
     EXPECT_TRUE (offlinePageFor (server.root()).contains ("developer page"));
-    EXPECT_FALSE (offlinePageFor (serviceRoot).contains ("developer page"));
+    EXPECT_FALSE (offlinePageFor (BrelvonIdentity::serviceRoot).contains ("developer page"));
     EXPECT_FALSE (cacheFile ("offline.html").exists()) << "the built-in service's copy is left alone";
     EXPECT_NE (offlineCacheFolder (server.root()), offlineCacheFolder ("http://localhost:1"));
-    EXPECT_EQ (offlineCacheFolder (serviceRoot), getDataFolder());
+    EXPECT_EQ (offlineCacheFolder (BrelvonIdentity::serviceRoot), getDataFolder());
 
     offlineCacheFolder (server.root()).deleteRecursively();
 }
@@ -445,10 +446,10 @@ TEST_P (VersionDocument, AnnouncesOnlyANewerLatestVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bodies, VersionDocument, testing::Values (
-    DocumentCase { R"({"latest":"0.4.0","url":"https://brelvon.studio/get","mac":"/m","windows":"/w","notes":"n","more":[1]})", true },
-    DocumentCase { R"({"latest":"0.3.9"})", false },
-    DocumentCase { R"({"latest":"0.3.10"})", true },
-    DocumentCase { R"({"latest":1})", true },
+    DocumentCase { R"({"latest":"9.0","url":"https://brelvon.studio/get","mac":"/m","windows":"/w","notes":"n","more":[1]})", true },
+    DocumentCase { R"({"latest":")" BRELVON_TEST_VERSION R"("})", false },
+    DocumentCase { R"({"latest":"9.0.1"})", true },
+    DocumentCase { R"({"latest":9})", true },
     DocumentCase { R"({"latest":""})", false },
     DocumentCase { R"({"url":"https://brelvon.studio/get"})", false },
     DocumentCase { R"(["0.4.0"])", false },
