@@ -73,4 +73,4 @@ function(brelvon_add_test_areas folder)
     endforeach()
 endfunction()
 
-brelvon_add_test_areas("${CMAKE_SOURCE_DIR}/tests")
+add_subdirectory("${CMAKE_SOURCE_DIR}/tests")

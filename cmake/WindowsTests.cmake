@@ -52,6 +52,7 @@ add_executable(brelvon_clap_host
     "${CMAKE_SOURCE_DIR}/tests/hosts/clap/ClapHostTests.cpp"
     "${CMAKE_SOURCE_DIR}/tests/hosts/clap/ClapWin32GuiTests.cpp")
 target_include_directories(brelvon_clap_host PRIVATE "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(brelvon_clap_host PRIVATE BRELVON_TEST_VERSION="${PROJECT_VERSION}")
 target_include_directories(brelvon_clap_host SYSTEM PRIVATE "${BRELVON_TOOLS_DIR}/clap/include")
 target_link_libraries(brelvon_clap_host PRIVATE gtest)
 target_link_options(brelvon_clap_host PRIVATE -static)
