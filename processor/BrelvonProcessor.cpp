@@ -1,5 +1,7 @@
 #include "processor/BrelvonProcessor.h"
 
+#include "processor/PluginState.h"
+
 #include <optional>
 #include <utility>
 
@@ -215,6 +217,49 @@ void BrelvonProcessor::rememberTone (const juce::var& tone)
 juce::var BrelvonProcessor::getTone() const
 {
     return readLocked (toneState);
+}
+
+void BrelvonProcessor::setUiState (const juce::String& state)
+{
+    storeLocked (uiState, state);
+    stateChanged();
+}
+
+juce::String BrelvonProcessor::getUiState() const
+{
+    return readLocked (uiState);
+}
+
+void BrelvonProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    PluginState state;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        state.tone = toneState;
+        state.ui = uiState;
+    }
+
+    state.editorWidth = editorWidth.load();
+    state.editorHeight = editorHeight.load();
+
+    const auto text = state.toText();
+    destination.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto state = PluginState::fromText (data, sizeInBytes);
+
+    if (! state.has_value())
+        return;
+
+    setUiState (state->ui);
+    editorWidth.store (state->editorWidth);
+    editorHeight.store (state->editorHeight);
+
+    if (! state->tone.isVoid())
+        selectTone (state->tone);
 }
 
 void BrelvonProcessor::queueMidi (const juce::MidiMessage& message)

@@ -21,13 +21,6 @@
 class BrelvonProcessor : public juce::AudioProcessor
 {
 public:
-    // A state text larger than this is ignored like one that is not JSON. What
-    // the processor writes is the page's state (a few megabytes at most, with
-    // its tone lists) and a few kilobytes more; the page's messages, which
-    // bring its tone and its state string, are dropped above 8 MB each by the
-    // patched JUCE (13-webview-message-size-limit.patch; a stock JUCE takes any size).
-    static constexpr int maximumStateBytes = BRELVON_MAXIMUM_STATE_BYTES;
-
     // Without inputs of its own, the processor the standalone program's holder
     // makes listens to the holder's MIDI inputs; any other has none.
     explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault(),
@@ -49,6 +42,7 @@ public:
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
+    // The state in the host's project, as PluginState writes and reads it.
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
