@@ -1,6 +1,6 @@
 #include "editor/OnlineRefresh.h"
 
-#include "common/DataFolder.h"
+#include "common/AtomicFile.h"
 #include "common/StrictUtf8.h"
 #include "editor/OfflineResources.h"
 #include "editor/StudioFiles.h"

@@ -8,6 +8,7 @@
 // RLIMIT_FSIZE, which makes any process's writes fail past a size.
 #include "AtomicWritesContent.h"
 #include "FullDisk.h"
+#include "common/AtomicFile.h"
 #include "common/DataFolder.h"
 #include "editor/OfflineResources.h"
 #include "editor/OnlineRefresh.h"

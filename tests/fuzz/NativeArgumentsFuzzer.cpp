@@ -7,8 +7,9 @@
 // to a zero byte (an array is the argument list, any other value the only
 // argument, an empty text no argument).
 #include "FuzzSupport.h"
-#include "common/VarNumbers.h"
 #include "common/DataFolder.h"
+#include "common/StrictUtf8.h"
+#include "common/VarNumbers.h"
 #include "editor/KeyboardModels.h"
 #include "editor/NativeFunctions.h"
 #include "processor/BrelvonProcessor.h"
