@@ -155,7 +155,7 @@ void BrelvonEditor::startOnlineRefresh()
 {
     RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
     {
-        runOnlineRefresh (connectionTo (refreshServiceRoot), job, alive, [editor] (const juce::var& document)
+        runOnlineRefresh (serviceSettingsFor (refreshServiceRoot), job, alive, [editor] (const juce::var& document)
         {
             juce::MessageManager::callAsync ([editor, document]
             {

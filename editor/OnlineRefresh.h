@@ -16,7 +16,7 @@
 // Where the online refresh job fetches from and keeps what it fetched: by
 // default the service, reached over https only, with its offline copy in the
 // data folder; tests point it at a local server with a short time-out.
-struct ServiceConnection
+struct ServiceSettings
 {
     static constexpr int defaultConnectionTimeoutMs = 8000;
 
@@ -34,7 +34,7 @@ bool isLoopbackRoot (const juce::String& root);
 // The settings for a service root (refreshServiceRoot): plain http only for a
 // root on this machine (a developer's local service, which nobody on the way
 // can answer for), and the root's own offline cache folder.
-ServiceConnection connectionTo (const juce::String& root);
+ServiceSettings serviceSettingsFor (const juce::String& root);
 
 // The most each download may bring, in bytes; reading stops past it.
 namespace DownloadLimits
@@ -67,9 +67,9 @@ AnswerVerdict judgeAnswer (const WebAddress& asked, const WebAddress& current, i
 // address's own origin (scheme, host and port): redirects within that origin
 // are followed, up to 5, and one to any other origin ends the fetch before it
 // is followed. Nothing either when the root is not https (or plain http where
-// the connection allows it), the body is longer than maxBytes, no connection
+// the settings allow it), the body is longer than maxBytes, no connection
 // is made, the body cannot be read completely, or the job is cancelled.
-std::optional<juce::String> fetchText (const ServiceConnection& service, const juce::String& path,
+std::optional<juce::String> fetchText (const ServiceSettings& service, const juce::String& path,
                                        size_t maxBytes, RefreshJob& job);
 
 // Content tests that keep error pages and short replies out of the cache.
@@ -78,13 +78,13 @@ bool isUsableScript (const juce::String& body);
 
 // Steps of the online refresh job; each replaces its cache file in the data
 // folder only with a usable body, and leaves the older file otherwise.
-void cacheOfflinePage (const ServiceConnection& service, RefreshJob& job);
-void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job);
+void cacheOfflinePage (const ServiceSettings& service, RefreshJob& job);
+void cacheOfflineScripts (const ServiceSettings& service, RefreshJob& job);
 
 // Hands a version document that announces a newer version to the editor.
 using UpdatePoster = std::function<void (const juce::var& document)>;
 
 // The whole job: the app page, the scripts, then the update check, each step
 // independent of the others' success.
-void runOnlineRefresh (const ServiceConnection& service, RefreshJob& job,
+void runOnlineRefresh (const ServiceSettings& service, RefreshJob& job,
                        const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post);

@@ -32,7 +32,7 @@ bool isNewerThanPluginVersion (const juce::String& latest)
     return latest.isNotEmpty() && versionToNumber (BrelvonIdentity::version) < versionToNumber (latest);
 }
 
-void checkForUpdate (const ServiceConnection& service, RefreshJob& job,
+void checkForUpdate (const ServiceSettings& service, RefreshJob& job,
                      const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post)
 {
     const auto body = fetchText (service, "/plugin/version.json", DownloadLimits::versionDocument, job);

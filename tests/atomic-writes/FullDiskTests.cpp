@@ -171,7 +171,7 @@ protected:
     }
 
     LocalHttpServer server;
-    ServiceConnection services[2];
+    ServiceSettings services[2];
     FakeMidiOutputs ports { { AtomicWritesContent::portName (0), AtomicWritesContent::portName (1) } };
     BrelvonProcessor processor { ports.createSystem() };
     rlimit savedLimit {};

@@ -43,7 +43,7 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     BrelvonProcessor processor (std::make_unique<TwoLongNamedPorts>());
     LocalHttpServer server;
-    ServiceConnection services[2];
+    ServiceSettings services[2];
 
     for (int variant = 0; variant < 2; ++variant)
     {

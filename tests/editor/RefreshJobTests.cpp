@@ -51,7 +51,7 @@ protected:
             cacheFile (offlineCacheFileName (path)).deleteFile();
     }
 
-    ServiceConnection service (int timeoutMs = 2000) const { return { server.root(), timeoutMs, true }; }
+    ServiceSettings service (int timeoutMs = 2000) const { return { server.root(), timeoutMs, true }; }
 
     void runJob()
     {
@@ -265,8 +265,8 @@ TEST_F (RefreshJobAgainstLocalServer, RedirectsEndAfterFiveSteps)
 }
 
 // The built-in service is reached over https only: a plain http root asks for
-// nothing unless the connection allows it (a developer's local service).
-TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheConnectionAllowsIt)
+// nothing unless the settings allow it (a developer's local service).
+TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheSettingsAllowIt)
 {
     server.set ("/studio/plugin/app/", { 200, appPageOfLength (2000) });
     auto plain = service();
@@ -283,7 +283,7 @@ TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheConnectionAllowsIt)
 
 // Plain http only reaches a service on this machine; nobody on the way can
 // answer for it there.
-TEST (ServiceConnections, PlainHttpOnlyForARootOnThisMachine)
+TEST (ServiceSettings, PlainHttpOnlyForARootOnThisMachine)
 {
     const struct { const char* root; bool plainHttp; } cases[] = {
         { "http://127.0.0.1:8765",            true },
@@ -307,7 +307,7 @@ TEST (ServiceConnections, PlainHttpOnlyForARootOnThisMachine)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (connectionTo (c.root).plainHttpAllowed, c.plainHttp) << c.root;
+        EXPECT_EQ (serviceSettingsFor (c.root).plainHttpAllowed, c.plainHttp) << c.root;
 }
 
 // A plain http root elsewhere is asked for nothing at all: with a proxy that
@@ -320,10 +320,10 @@ TEST_F (RefreshJobAgainstLocalServer, APlainHttpRootOnAnotherMachineIsAskedForNo
 
     for (auto* root : { "http://brelvon-dev.example:8765", "http://192.168.1.20:8765" })
     {
-        auto connection = connectionTo (root);
-        connection.connectionTimeoutMs = 2000;
+        auto settings = serviceSettingsFor (root);
+        settings.connectionTimeoutMs = 2000;
         RefreshJob job;
-        runOnlineRefresh (connection, job, alive, poster);
+        runOnlineRefresh (settings, job, alive, poster);
     }
 
     unsetenv ("http_proxy");
@@ -338,10 +338,10 @@ TEST_F (RefreshJobAgainstLocalServer, ADeveloperRootsPageIsServedOnlyWhileThatRo
     const auto page = appPageOfLength (2000).replace ("<body>", "<body>developer page");
     server.set ("/studio/plugin/app/", { 200, page });
 
-    auto connection = connectionTo (server.root());
-    connection.connectionTimeoutMs = 2000;
+    auto settings = serviceSettingsFor (server.root());
+    settings.connectionTimeoutMs = 2000;
     RefreshJob job;
-    runOnlineRefresh (connection, job, alive, poster);
+    runOnlineRefresh (settings, job, alive, poster);
 
     const auto offlinePageFor = [] (const juce::String& root)
     {
@@ -498,10 +498,10 @@ TEST_F (RefreshJobAgainstLocalServer, ModuleShutdownCancelsARunningJobPromptly)
         server.set (path, { 200, {}, 0, true });
 
     // The product's own time-out: the job would wait for the network far longer.
-    const auto connection = service (ServiceConnection::defaultConnectionTimeoutMs);
-    RefreshJobs::launch ([connection, flag = alive, post = poster] (RefreshJob& job)
+    const auto settings = service (ServiceSettings::defaultConnectionTimeoutMs);
+    RefreshJobs::launch ([settings, flag = alive, post = poster] (RefreshJob& job)
     {
-        runOnlineRefresh (connection, job, flag, post);
+        runOnlineRefresh (settings, job, flag, post);
     });
 
     while (server.requestedPaths().isEmpty())
@@ -522,9 +522,9 @@ TEST_F (RefreshJobAgainstLocalServer, JobsLaunchedAfterAShutdownRunNormally)
     ASSERT_TRUE (RefreshJobs::cancelAndWait (RefreshJobs::shutdownWaitMs));
 
     std::atomic<bool> done { false };
-    RefreshJobs::launch ([connection = service(), flag = alive, post = poster, &done] (RefreshJob& job)
+    RefreshJobs::launch ([settings = service(), flag = alive, post = poster, &done] (RefreshJob& job)
     {
-        runOnlineRefresh (connection, job, flag, post);
+        runOnlineRefresh (settings, job, flag, post);
         done = true;
     });
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     reply.bodyBytes.assign (reinterpret_cast<const char*> (data), size);
     server.set ("/plugin/version.json", reply);
 
-    ServiceConnection service;
+    ServiceSettings service;
     service.root = server.root();
     service.connectionTimeoutMs = 1000;
     service.plainHttpAllowed = true;
