@@ -83,13 +83,18 @@ public:
     static juce::File directOutputFile();
 
 private:
+    enum class OpenFailure { none, notFound, refused };
+
     struct Opened
     {
         std::unique_ptr<MidiOutputPort> port;
         juce::String identifier;
-        const char* error = nullptr;
+        OpenFailure failure = OpenFailure::none;
         juce::Array<juce::MidiDeviceInfo> devices; // the list the port was found in
     };
+
+    // What the page is told about a failed open.
+    static const char* describe (OpenFailure failure);
 
     // The choice to reopen while no port is open: a name, or any suggested
     // port when the choice was made with "auto".
