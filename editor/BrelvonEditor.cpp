@@ -129,7 +129,7 @@ void BrelvonEditor::pushEvents()
         browser->emitEventIfBrowserIsVisible (eventId, payload);
     };
 
-    EventPush::pushRecords (processorRef, emit);
+    EventPush::pushMidiEvents (processorRef, emit);
     EventPush::pushTransport (processorRef, lastSentBpm, lastSentPlaying, emit);
     EventPush::pushPortEvents (processorRef, emit);
 }

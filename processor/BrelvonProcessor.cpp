@@ -7,7 +7,7 @@
 
 namespace
 {
-// The editor's record of one incoming message; none for messages other than
+// The editor's event for one incoming message; none for messages other than
 // notes, controllers and program changes.
 std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size)
 {
@@ -156,8 +156,8 @@ BrelvonProcessor::Transport BrelvonProcessor::readTransport()
     return transport;
 }
 
-// Notes, controllers and program changes become records for the editor; a
-// full queue drops the record.
+// Notes, controllers and program changes become events for the editor; a
+// full queue drops the event.
 void BrelvonProcessor::captureIncoming (const juce::MidiBuffer& incoming)
 {
     for (const auto metadata : incoming)

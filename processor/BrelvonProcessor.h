@@ -64,6 +64,11 @@ public:
     void setEcho (bool enabled);
     bool isEchoEnabled() const;
 
+    // The queues between the audio thread and the others: captured MIDI for
+    // the editor, raw messages for the next block. A full queue drops new items.
+    static constexpr int queueSlots = 512;
+    static constexpr int editorEventCapacity = SpscQueue<EditorMidiEvent, queueSlots>::capacity;
+
     // The editor's timer takes captured MIDI from here, oldest first.
     bool popEditorEvent (EditorMidiEvent& event);
 
@@ -124,7 +129,6 @@ private:
     std::atomic<double> transportBpm { 120.0 };
     std::atomic<bool> transportPlaying { false };
     std::atomic<int32_t> editorWidth { 0 }, editorHeight { 0 };
-    static constexpr int queueSlots = 512;
     SpscQueue<OutgoingMidiRecord, queueSlots> outgoingMidi;
     SpscQueue<EditorMidiEvent, queueSlots> editorEvents;
     ToneSelection selectedTone;
