@@ -147,27 +147,17 @@ ServiceSettings serviceSettingsFor (const juce::String& root)
     return settings;
 }
 
-bool isUsableOfflinePage (const juce::String& body)
-{
-    return body.contains ("<html") && body.length() > 1000;
-}
-
-bool isUsableScript (const juce::String& body)
-{
-    return body.length() > 200 && ! body.contains ("<html");
-}
-
 void cacheOfflinePage (const ServiceSettings& service, RefreshJob& job)
 {
     const auto body = fetchText (service, studioPagePath(), DownloadLimits::appPage, job);
 
-    if (body.has_value() && isUsableOfflinePage (*body))
+    if (body.has_value() && isUsablePage (*body))
         replaceTextFile (service.cacheFolder.getChildFile ("offline.html"), *body);
 }
 
 void cacheOfflineScripts (const ServiceSettings& service, RefreshJob& job)
 {
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
     {
         if (job.isCancelled())
             return;

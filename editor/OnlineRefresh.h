@@ -72,10 +72,6 @@ AnswerVerdict judgeAnswer (const WebAddress& asked, const WebAddress& current, i
 std::optional<juce::String> fetchText (const ServiceSettings& service, const juce::String& path,
                                        size_t maxBytes, RefreshJob& job);
 
-// Content tests that keep error pages and short replies out of the cache.
-bool isUsableOfflinePage (const juce::String& body);
-bool isUsableScript (const juce::String& body);
-
 // Steps of the online refresh job; each replaces its cache file in the data
 // folder only with a usable body, and leaves the older file otherwise.
 void cacheOfflinePage (const ServiceSettings& service, RefreshJob& job);

@@ -60,7 +60,7 @@ protected:
             services[variant].plainHttpAllowed = true;
             server.set (prefix + "/studio/plugin/app/", { 200, AtomicWritesContent::appPage (variant) });
 
-            for (const auto& path : cachedScriptPaths())
+            for (const auto& path : studioScriptPaths())
                 server.set (prefix + path, { 200, AtomicWritesContent::script (variant, path) });
         }
     }
@@ -133,7 +133,7 @@ protected:
               [] (int variant)
               {
                   std::vector<std::pair<juce::String, juce::String>> files;
-                  for (const auto& path : cachedScriptPaths())
+                  for (const auto& path : studioScriptPaths())
                       files.push_back ({ offlineCacheFileName (path), asWritten (AtomicWritesContent::script (variant, path)) });
                   return files;
               } },

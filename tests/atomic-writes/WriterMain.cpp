@@ -52,7 +52,7 @@ int main (int argc, char** argv)
         services[variant].plainHttpAllowed = true;
         server.set (prefix + "/studio/plugin/app/", { 200, AtomicWritesContent::appPage (variant) });
 
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             server.set (prefix + path, { 200, AtomicWritesContent::script (variant, path) });
     }
 

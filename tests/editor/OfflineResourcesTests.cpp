@@ -83,7 +83,7 @@ protected:
     {
         getDataFolder().getChildFile ("offline.html").deleteFile();
 
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             getDataFolder().getChildFile (offlineCacheFileName (path)).deleteFile();
     }
 
@@ -121,12 +121,12 @@ TEST (StudioFileList, EveryListedFileIsBuiltInByteForByteInTheListsOrder)
 TEST (StudioFileList, NamesTheAppPageAndTheScriptsThePageLoads)
 {
     EXPECT_EQ (studioPagePath(), "/studio/plugin/app/");
-    EXPECT_EQ (cachedScriptPaths(), juce::StringArray ({ "/studio/bv-theme.js", "/studio/bv-menu-tiles.js",
+    EXPECT_EQ (studioScriptPaths(), juce::StringArray ({ "/studio/bv-theme.js", "/studio/bv-menu-tiles.js",
                                                           "/studio/bv-menu-icons.js", "/studio/plugin/connect.js" }));
 
     const auto page = bytesOf (*findStudioPage (embeddedStudioFiles()));
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         EXPECT_NE (page.find ("<script src=\"" + path.toStdString() + "\"></script>"), std::string::npos) << path;
 }
 
@@ -197,7 +197,7 @@ class DownloadedScript : public OfflineCache, public testing::WithParamInterface
 // Each script falls back on its own: the other three stay the downloaded ones.
 TEST_P (DownloadedScript, IsPreferredToTheBuiltInOneOnlyWhenUsable)
 {
-    const auto scripts = cachedScriptPaths();
+    const auto scripts = studioScriptPaths();
     const auto tested = scripts[1];
 
     for (const auto& path : scripts)

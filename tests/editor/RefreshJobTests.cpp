@@ -47,7 +47,7 @@ protected:
     {
         cacheFile ("offline.html").deleteFile();
 
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             cacheFile (offlineCacheFileName (path)).deleteFile();
     }
 
@@ -77,7 +77,7 @@ TEST_F (RefreshJobAgainstLocalServer, GoodBodiesAreCachedWithWindowsLineEnds)
     const auto page = appPageOfLength (1001);
     server.set ("/studio/plugin/app/", { 200, page });
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         server.set (path, { 200, scriptOfLength (201) + "// " + path });
 
     server.set ("/studio/plugin/connect.js", { 200, scriptOfLength (400) });
@@ -103,7 +103,7 @@ TEST_F (RefreshJobAgainstLocalServer, BadBodiesLeaveTheOlderFilesInPlace)
 {
     ASSERT_TRUE (cacheFile ("offline.html").replaceWithText ("older page"));
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         ASSERT_TRUE (cacheFile (offlineCacheFileName (path)).replaceWithText ("older " + path));
 
     server.set ("/studio/plugin/app/", { 200, textOfLength (1000, "<html>") });
@@ -116,7 +116,7 @@ TEST_F (RefreshJobAgainstLocalServer, BadBodiesLeaveTheOlderFilesInPlace)
 
     EXPECT_EQ (cacheFile ("offline.html").loadFileAsString(), "older page");
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         EXPECT_EQ (scriptCacheText (path), "older " + path);
 
     EXPECT_TRUE (posted.empty());
