@@ -44,10 +44,9 @@ namespace DownloadLimits
     constexpr size_t versionDocument = 64 * 1024;
 }
 
-// What the refresh job does with one answer, to a request for `current`
-// while it fetches `asked`: keeps the body of a 2xx answer, follows a
-// redirect (301, 302, 303, 307, 308) whose "Location" names an address of the
-// asked origin, up to 5 of them, or gives up.
+// What the refresh job does with an answer to `current` while it fetches
+// `asked`: keeps a 2xx body, follows a redirect that stays on the asked
+// origin (up to maximumRedirects), or gives up.
 struct AnswerVerdict
 {
     enum class Action { keepBody, follow, giveUp };
@@ -61,14 +60,11 @@ constexpr int maximumRedirects = 5;
 AnswerVerdict judgeAnswer (const WebAddress& asked, const WebAddress& current, int status,
                            const juce::String& location, int redirectsSoFar);
 
-// A plain GET of the service root followed by the path, with the job's
-// connection time-out. Everything it keeps ends up served with the native
-// bridge, so a body counts only when it is the 2xx answer of the asked
-// address's own origin (scheme, host and port): redirects within that origin
-// are followed, up to 5, and one to any other origin ends the fetch before it
-// is followed. Nothing either when the root is not https (or plain http where
-// the settings allow it), the body is longer than maxBytes, no connection
-// is made, the body cannot be read completely, or the job is cancelled.
+// A GET of the service root followed by the path. What it keeps is later
+// served with the native functions, so only a body from the asked origin
+// counts: a redirect elsewhere ends the fetch. Nothing either for a root that
+// is not https (unless the settings allow plain http), a body above
+// maxBytes, a failed or incomplete download, or a cancelled job.
 std::optional<juce::String> fetchText (const ServiceSettings& service, const juce::String& path,
                                        size_t maxBytes, RefreshJob& job);
 
