@@ -30,37 +30,30 @@ void sortRecords (std::vector<GrooveEvent>& records)
         group = groupEnd;
     }
 }
-} // namespace
-
-GroovePlayer::GroovePlayer (Clock clockToUse) : clock (clockToUse) {}
-
-GroovePlayer::Clock GroovePlayer::getClock() const { return clock; }
-
-void GroovePlayer::loadPattern (const juce::var& pattern)
+// The records of a list of event objects in a loop of that length, sorted.
+std::vector<GrooveEvent> readRecords (const juce::var& list, double length)
 {
-    double length = pattern.getProperty ("lengthBeats", 4.0);
-    if (! (length > 0.25))
-        length = 0.25;
-
     std::vector<GrooveEvent> records;
-    if (const auto* elements = pattern.getProperty ("events", {}).getArray())
+    const auto* elements = list.getArray();
+
+    if (elements == nullptr)
+        return records;
+
+    records.reserve ((size_t) elements->size() * 2);
+
+    for (const auto& element : *elements)
     {
-        records.reserve ((size_t) elements->size() * 2);
+        double beat = element.getProperty ("beat", 0.0);
+        double dur = element.getProperty ("dur", 0.25);
+        const int channel = juce::jlimit (1, 16, toInt (element.getProperty ("ch", 1)));
+        const int note = juce::jlimit (0, 127, toInt (element.getProperty ("note", 60)));
+        const int velocity = juce::jlimit (1, 127, toInt (element.getProperty ("vel", 100)));
 
-        for (const auto& element : *elements)
-        {
-            double beat = element.getProperty ("beat", 0.0);
-            double dur = element.getProperty ("dur", 0.25);
-            const int channel = juce::jlimit (1, 16, toInt (element.getProperty ("ch", 1)));
-            const int note = juce::jlimit (0, 127, toInt (element.getProperty ("note", 60)));
-            const int velocity = juce::jlimit (1, 127, toInt (element.getProperty ("vel", 100)));
+        beat = std::fmod (std::max (beat, 0.0), length);
+        dur = dur < 0.01 ? 0.01 : std::min (dur, length - 0.001);
 
-            beat = std::fmod (std::max (beat, 0.0), length);
-            dur = dur < 0.01 ? 0.01 : std::min (dur, length - 0.001);
-
-            records.push_back ({ beat, channel, note, velocity, true });
-            records.push_back ({ std::fmod (beat + dur, length), channel, note, 0, false });
-        }
+        records.push_back ({ beat, channel, note, velocity, true });
+        records.push_back ({ std::fmod (beat + dur, length), channel, note, 0, false });
     }
 
     // A beat that is not a number (from an infinite "beat" or "dur") never
@@ -69,18 +62,49 @@ void GroovePlayer::loadPattern (const juce::var& pattern)
                                    [] (const GrooveEvent& e) { return std::isnan (e.beat); }),
                    records.end());
     sortRecords (records);
+    return records;
+}
+
+double atLeastAQuarterBeat (const juce::var& value, double fallback)
+{
+    const double beats = value.isVoid() ? fallback : (double) value;
+    return beats > 0.25 ? beats : 0.25;
+}
+} // namespace
+
+GroovePlayer::GroovePlayer (Clock clockToUse) : clock (clockToUse) {}
+
+GroovePlayer::Clock GroovePlayer::getClock() const { return clock; }
+
+void GroovePlayer::loadPattern (const juce::var& pattern)
+{
+    const double length = atLeastAQuarterBeat (pattern.getProperty ("lengthBeats", {}), 4.0);
+    const double bar = atLeastAQuarterBeat (pattern.getProperty ("barBeats", {}), 4.0);
+    auto records = readRecords (pattern.getProperty ("events", {}), length);
+
+    const auto fill = pattern.getProperty ("fill", {});
+    const bool fillGiven = fill.isArray();
+    auto fillRecords = readRecords (fill, bar);
 
     const bool runsFree = pattern.getProperty ("freeRun", false);
 
-    // Swapped, not moved: the replaced pattern is freed when records goes, after
-    // the lock is let go, since freeing can wait on the allocator's own lock
-    // and every block that finds this one held plays no groove.
+    // Swapped, not moved: the replaced lists are freed when records and
+    // fillRecords go, after the lock is let go, since freeing can wait on the
+    // allocator's own lock and every block that finds this one held plays no
+    // groove.
     const juce::SpinLock::ScopedLockType hold (lock);
     std::swap (events, records);
     lengthBeats = length;
+    barBeats = bar;
     freeRun = runsFree;
     active = true;
     stopPending = false;
+
+    if (fillGiven)
+    {
+        std::swap (fillEvents, fillRecords);
+        fillQueued = true;
+    }
 }
 
 void GroovePlayer::stop()
@@ -88,6 +112,8 @@ void GroovePlayer::stop()
     const juce::SpinLock::ScopedLockType hold (lock);
     active = false;
     stopPending = true;
+    fillQueued = false;
+    fillPlaying = false;
 }
 
 void GroovePlayer::releaseNotes()
@@ -130,18 +156,28 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
     if (hostPlaying && clock == Clock::followsHost)
     {
         if (running && std::abs (hostPpq - lastEndPpq) > 0.001)
+        {
             allNotesOff (buffer);
+            fillPlaying = false;
+        }
 
-        renderWindow (buffer, hostPpq, hostPpq + beats, numSamples);
+        Block block { hostPpq, hostPpq + beats, numSamples };
+        renderSpan (buffer, block, Source::host);
         lastEndPpq = hostPpq + beats;
         running = true;
     }
     else if (freeRun || clock == Clock::ownOnly)
     {
+        // A fill waiting as the clock starts is the count-in: it takes the
+        // bar before the loop's beat 0.
         if (! running)
-            freeRunPosition = 0.0;
+        {
+            fillPlaying = false;
+            freeRunPosition = fillQueued ? -barBeats : 0.0;
+        }
 
-        renderWindow (buffer, freeRunPosition, freeRunPosition + beats, numSamples);
+        Block block { freeRunPosition, freeRunPosition + beats, numSamples };
+        renderSpan (buffer, block, Source::own);
         freeRunPosition += beats;
         running = true;
         lastEndPpq = -1.0;
@@ -155,27 +191,85 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
     }
 }
 
-void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, double startBeat, double endBeat, int numSamples)
+int GroovePlayer::Block::offsetOf (double beat)
 {
-    const double span = endBeat - startBeat;
-    if (! (span > 0.0) || events.empty())
+    const int offset = juce::jlimit (0, numSamples - 1, (int) ((beat - startBeat) / (endBeat - startBeat) * numSamples));
+    earliestOffset = std::max (earliestOffset, offset);
+    return earliestOffset;
+}
+
+// The block in spans: the loop up to the bar line where a waiting fill
+// starts, the fill for its bar, then the loop again. Each change releases
+// what the part before it holds, on the bar line.
+void GroovePlayer::renderSpan (juce::MidiBuffer& buffer, Block& block, Source source)
+{
+    const double end = block.endBeat;
+
+    if (! (end - block.startBeat > 0.0))
         return;
 
-    const double length = lengthBeats;
-    const double firstPass = std::floor (startBeat / length);
-    const auto passes = (int64_t) (std::floor (endBeat / length) - firstPass) + 1;
+    if (fillPlaying && fillSource != source)
+    {
+        allNotesOff (buffer);
+        fillPlaying = false;
+    }
 
-    // Records are visited in time order, but a note-off placed before a note-on
-    // within sameBeat may lie a hair later and truncate to the next sample;
-    // keeping offsets from going back keeps the buffer in the order the
-    // messages were made, so a note struck where it ended is not cut at once.
-    int earliestOffset = 0;
+    for (double position = block.startBeat; position < end;)
+    {
+        if (fillPlaying)
+        {
+            const double fillEnd = fillStart + barBeats;
+            const double until = std::min (end, fillEnd);
+            renderWindow (buffer, block, fillEvents, barBeats, fillStart, position, until);
+
+            if (fillEnd < end)
+            {
+                allNotesOff (buffer, block.offsetOf (fillEnd));
+                fillPlaying = false;
+            }
+
+            position = until;
+        }
+        else if (fillQueued)
+        {
+            const double barLine = std::ceil ((position - sameBeat) / barBeats) * barBeats;
+            const double until = std::min (end, barLine);
+            renderWindow (buffer, block, events, lengthBeats, 0.0, position, until);
+
+            if (barLine < end)
+            {
+                allNotesOff (buffer, block.offsetOf (barLine));
+                fillQueued = false;
+                fillPlaying = true;
+                fillSource = source;
+                fillStart = barLine;
+            }
+
+            position = until;
+        }
+        else
+        {
+            renderWindow (buffer, block, events, lengthBeats, 0.0, position, end);
+            position = end;
+        }
+    }
+}
+
+void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, Block& block, const std::vector<GrooveEvent>& records,
+                                 double length, double origin, double startBeat, double endBeat)
+{
+    const double span = endBeat - startBeat;
+    if (! (span > 0.0) || records.empty())
+        return;
+
+    const double firstPass = std::floor ((startBeat - origin) / length);
+    const auto passes = (int64_t) (std::floor ((endBeat - origin) / length) - firstPass) + 1;
 
     // Counted in integers: at very large positions adding 1.0 to a pass
     // number may no longer change it.
     for (int64_t i = 0; i < passes; ++i)
     {
-        const double passStart = (firstPass + (double) i) * length;
+        const double passStart = origin + (firstPass + (double) i) * length;
 
         // Searching on beats relative to the pass start rounds differently from
         // the exact test below, and a record may sit up to sameBeat below one
@@ -187,18 +281,21 @@ void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, double startBeat, dou
         const double searchFrom = startBeat - passStart - margin;
         const double searchTo = endBeat - passStart + margin;
 
-        auto record = std::partition_point (events.begin(), events.end(),
+        auto record = std::partition_point (records.begin(), records.end(),
                                             [searchFrom] (const GrooveEvent& e) { return e.beat < searchFrom; });
 
-        for (; record != events.end() && record->beat < searchTo; ++record)
+        for (; record != records.end() && record->beat < searchTo; ++record)
         {
             const double t = passStart + record->beat;
             if (! (startBeat <= t && t < endBeat))
                 continue;
 
-            const int offset = std::max (earliestOffset,
-                                         juce::jlimit (0, numSamples - 1, (int) ((t - startBeat) / span * numSamples)));
-            earliestOffset = offset;
+            // Records are visited in time order, but a note-off placed before
+            // a note-on within sameBeat may lie a hair later and truncate to
+            // the next sample; offsets that never go back keep the buffer in
+            // the order the messages were made, so a note struck where it
+            // ended is not cut at once.
+            const int offset = block.offsetOf (t);
             const int channel = juce::jlimit (1, 16, record->channel);
             const int note = record->note & 0x7f;
             const auto index = (size_t) ((channel - 1) * 128 + note);
@@ -221,7 +318,7 @@ void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, double startBeat, dou
     }
 }
 
-void GroovePlayer::allNotesOff (juce::MidiBuffer& buffer)
+void GroovePlayer::allNotesOff (juce::MidiBuffer& buffer, int offset)
 {
     if (activeNotes.none())
         return;
@@ -232,7 +329,7 @@ void GroovePlayer::allNotesOff (juce::MidiBuffer& buffer)
             continue;
 
         const juce::uint8 message[] { (juce::uint8) (0x80 + index / 128), (juce::uint8) (index % 128), 0 };
-        buffer.addEvent (message, 3, 0);
+        buffer.addEvent (message, 3, offset);
     }
 
     activeNotes.reset();

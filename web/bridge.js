@@ -98,8 +98,12 @@
     setEcho: function (on) { return call("bvSetEcho", !!on); },
     // bytes = [status, data1, data2]
     sendMidi: function (bytes) { return call("bvSendMidi", bytes); },
-    // pattern = {lengthBeats, freeRun, events: [{beat, note, vel, dur, ch}]};
-    // follows the host's tempo.
+    // pattern = {lengthBeats, freeRun, events: [{beat, note, vel, dur, ch}],
+    // barBeats, fill}; follows the host's tempo. "fill", events in the same
+    // form, is one bar (barBeats long, default 4) played once in place of the
+    // loop from the next bar line; sent with a groove that starts on the
+    // player's own clock, it plays first, as a count-in. A pattern sent
+    // without "fill" leaves a fill that waits or plays as it is.
     playGroove: function (pattern) { return call("bvPlayGroove", pattern); },
     stopGroove: function () { return call("bvStopGroove"); },
     // Any string, kept inside the host's project.

@@ -70,7 +70,7 @@ PALETTE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "web", "palette.c
 
 PAGE = "studio/plugin/app/index.html"
 MANIFEST = "studio-files.json"
-STYLES = ["base.css", "layout.css", "tones.css", "port.css", "monitor.css", "grooves.css", "setups.css"]
+STYLES = ["base.css", "layout.css", "tones.css", "play.css", "port.css", "monitor.css", "grooves.css", "setups.css"]
 STYLESHEET_MARK = "<!-- stylesheet -->"
 SCRIPTS_MARK = "<!-- scripts -->"
 POLICY_MARK = re.compile(r"<!-- content security policy: ([^>]*) -->")

@@ -6,17 +6,18 @@
 #include <bitset>
 #include <thread>
 
-// The message thread loads and stops patterns while the audio thread plays
-// them; whatever the interleaving, the note stream stays consistent (no note
-// struck twice, none released that was not held) and the final stop leaves
-// nothing sounding.
+// The message thread loads and stops patterns (one bringing a fill) while
+// the audio thread plays them; whatever the interleaving, the note stream
+// stays consistent (no note struck twice, none released that was not held)
+// and the final stop leaves nothing sounding.
 TEST (GrooveConcurrency, LoadAndStopAgainstPlaybackLeaveNoNoteHanging)
 {
     GroovePlayer player;
 
     const std::vector<juce::var> patterns {
         parsePattern (R"({"lengthBeats":1,"events":[{"beat":0,"dur":0.5},{"beat":0.5,"note":62,"ch":3},{"beat":0.25,"note":64,"dur":1}]})"),
-        parsePattern (R"({"freeRun":true,"lengthBeats":0.5,"events":[{"beat":0,"dur":0.125,"note":64},{"beat":0.25,"dur":0.25},{"beat":0.375,"note":62,"ch":3,"dur":0.375}]})"),
+        parsePattern (R"({"freeRun":true,"lengthBeats":0.5,"events":[{"beat":0,"dur":0.125,"note":64},{"beat":0.25,"dur":0.25},{"beat":0.375,"note":62,"ch":3,"dur":0.375}],)"
+                      R"("barBeats":0.5,"fill":[{"beat":0.125,"dur":0.5,"note":64},{"beat":0.25,"note":70}]})"),
         parsePattern (R"({"freeRun":true,"lengthBeats":2,"events":[{"beat":0.5,"dur":1.75,"note":67,"ch":16},{"beat":1,"dur":0.5},{"beat":1.25,"dur":0.25}]})"),
     };
 

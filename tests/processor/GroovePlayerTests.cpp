@@ -506,3 +506,117 @@ TEST (GroovePlayback, RenderingMatchesAPlainScanWhenRecordsShareBeatsAndWindowEd
         }
     }
 }
+
+namespace
+{
+// Blocks of 375 samples at 48 kHz and 120 bpm span 1/64 beat, which adds up
+// exactly in binary.
+constexpr int blocksPerBeat = 64, samplesPerBlock = 375;
+
+std::vector<SentNote> runSixtyFourth (GroovePlayer& player, bool hostPlaying, double ppq)
+{
+    return runBlock (player, hostPlaying, ppq, samplesPerBlock);
+}
+
+// Every note-on of that many beats of such blocks, as {beat, note}, the beat
+// counted from the first block.
+std::vector<std::pair<double, int>> struckOverBeats (GroovePlayer& player, double beats, bool hostPlaying, double fromPpq = 0.0)
+{
+    std::vector<std::pair<double, int>> struck;
+
+    for (int block = 0; block < (int) (beats * blocksPerBeat); ++block)
+        for (const auto& n : runSixtyFourth (player, hostPlaying, fromPpq + (double) block / blocksPerBeat))
+            if (isNoteOn (n))
+                struck.emplace_back ((double) block / blocksPerBeat + n.sample / 24000.0, n.data1);
+
+    return struck;
+}
+
+// A one-bar loop of note 36 on every beat, and a fill of note 38 on every
+// half beat; bars of 4 beats.
+constexpr const char* loopWithFill =
+    R"({"lengthBeats":4,"barBeats":4,"events":[{"note":36},{"beat":1,"note":36},{"beat":2,"note":36},{"beat":3,"note":36}],)"
+    R"("fill":[{"note":38},{"beat":0.5,"note":38},{"beat":1,"note":38},{"beat":1.5,"note":38},)"
+    R"({"beat":2,"note":38},{"beat":2.5,"note":38},{"beat":3,"note":38},{"beat":3.5,"note":38}]})";
+
+std::vector<std::pair<double, int>> onBeats (std::initializer_list<double> beats, int note)
+{
+    std::vector<std::pair<double, int>> notes;
+    for (const auto beat : beats)
+        notes.emplace_back (beat, note);
+    return notes;
+}
+
+std::vector<std::pair<double, int>> joined (std::vector<std::pair<double, int>> a, const std::vector<std::pair<double, int>>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+} // namespace
+
+// A fill sent with a pattern that starts on the player's own clock is a
+// count-in: its bar plays first and the loop then starts from its beat 0.
+// Asked for while the loop plays, it waits for the next bar line, takes that
+// bar, and the loop goes on where it would have been.
+TEST (GrooveFills, AFillPlaysOnceOnTheNextBarLineInPlaceOfTheLoop)
+{
+    const auto fillBar = [] (double from) {
+        return onBeats ({ from, from + 0.5, from + 1, from + 1.5, from + 2, from + 2.5, from + 3, from + 3.5 }, 38);
+    };
+
+    {
+        SCOPED_TRACE ("a count-in on the own clock");
+        GroovePlayer player (GroovePlayer::Clock::ownOnly);
+        player.loadPattern (parsePattern (loopWithFill));
+        EXPECT_EQ (struckOverBeats (player, 8.0, false), joined (fillBar (0.0), onBeats ({ 4, 5, 6, 7 }, 36)));
+    }
+    {
+        SCOPED_TRACE ("a fill asked for in the middle of the second bar");
+        GroovePlayer player (GroovePlayer::Clock::ownOnly);
+        player.loadPattern (parsePattern (R"({"lengthBeats":4,"barBeats":4,"events":[{"note":36},{"beat":1,"note":36},{"beat":2,"note":36},{"beat":3,"note":36}]})"));
+        auto heard = struckOverBeats (player, 5.5, false);
+        player.loadPattern (parsePattern (loopWithFill));
+        for (const auto& [beat, note] : struckOverBeats (player, 10.5, false))
+            heard.emplace_back (beat + 5.5, note);
+        EXPECT_EQ (heard, joined (joined (onBeats ({ 0, 1, 2, 3, 4, 5 }, 36), joined (onBeats ({ 6, 7 }, 36), fillBar (8.0))),
+                                  onBeats ({ 12, 13, 14, 15 }, 36)));
+    }
+    {
+        SCOPED_TRACE ("following the host, the fill takes the host's next bar");
+        GroovePlayer player;
+        player.loadPattern (parsePattern (loopWithFill));
+        EXPECT_EQ (struckOverBeats (player, 6.0, true, 6.5),
+                   joined (onBeats ({ 0.5 }, 36), joined (fillBar (1.5), onBeats ({ 5.5 }, 36))));
+    }
+}
+
+// The loop's notes still held on the bar line end there, and so do the
+// fill's at its end; a stop drops a waiting fill, and a pattern sent again
+// without a fill keeps it waiting.
+TEST (GrooveFills, NothingIsLeftHangingAcrossTheFillAndAStopDropsIt)
+{
+    GroovePlayer player (GroovePlayer::Clock::ownOnly);
+    player.loadPattern (parsePattern (R"({"lengthBeats":4,"events":[{"beat":3,"note":40,"dur":2.5}]})"));
+    struckOverBeats (player, 3.5, false);
+    player.loadPattern (parsePattern (R"({"lengthBeats":4,"barBeats":4,"events":[{"beat":3,"note":40,"dur":2.5}],"fill":[{"beat":3.5,"note":41,"dur":2}]})"));
+    player.loadPattern (parsePattern (R"({"lengthBeats":4,"barBeats":4,"events":[{"beat":3,"note":40,"dur":2.5}]})"));
+
+    // From beat 3.5, the bar line at 4 is half a beat on and the fill's end
+    // four beats later.
+    std::vector<SentNote> atBarLine, atFillEnd;
+    for (int block = 0; block < 5 * blocksPerBeat; ++block)
+    {
+        const auto sent = runSixtyFourth (player, false, 0.0);
+        if (block == blocksPerBeat / 2) atBarLine = sent;
+        if (block == blocksPerBeat / 2 + 4 * blocksPerBeat) atFillEnd = sent;
+    }
+
+    EXPECT_EQ (atBarLine, (std::vector<SentNote> { { 0x80, 40, 0, 0 } })) << "the loop's held note ends on the bar line";
+    EXPECT_EQ (atFillEnd, (std::vector<SentNote> { { 0x80, 41, 0, 0 } })) << "the fill's note ends with its bar";
+
+    GroovePlayer stopped (GroovePlayer::Clock::ownOnly);
+    stopped.loadPattern (parsePattern (loopWithFill));
+    stopped.stop();
+    stopped.loadPattern (parsePattern (R"({"lengthBeats":4,"events":[{"note":36}]})"));
+    EXPECT_EQ (struckOverBeats (stopped, 4.0, false), onBeats ({ 0 }, 36)) << "no count-in after a stop";
+}

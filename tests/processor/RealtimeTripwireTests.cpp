@@ -24,7 +24,7 @@ constexpr double sampleRate = 48000.0;
 // messages in one block, needs about 4.6 KB and would grow such a buffer once.)
 constexpr int hostMidiBufferBytes = 2048;
 
-juce::var sixteenNoteGroove()
+juce::Array<juce::var> sixteenNotes (int lowestNote)
 {
     juce::Array<juce::var> events;
 
@@ -33,14 +33,25 @@ juce::var sixteenNoteGroove()
         auto* event = new juce::DynamicObject();
         event->setProperty ("beat", i * 0.25);
         event->setProperty ("dur", 0.2);
-        event->setProperty ("note", 48 + i);
+        event->setProperty ("note", lowestNote + i);
         event->setProperty ("ch", 1 + i % 3);
         events.add (juce::var (event));
     }
 
+    return events;
+}
+
+// With a fill, which plays a bar of other notes from the next bar line.
+juce::var sixteenNoteGroove (bool withFill = false)
+{
     auto* pattern = new juce::DynamicObject();
     pattern->setProperty ("lengthBeats", 4.0);
-    pattern->setProperty ("events", events);
+    pattern->setProperty ("barBeats", 2.0);
+    pattern->setProperty ("events", sixteenNotes (48));
+
+    if (withFill)
+        pattern->setProperty ("fill", sixteenNotes (72));
+
     return juce::var (pattern);
 }
 
@@ -122,7 +133,10 @@ struct TripwireRig
         }
 
         for (const auto metadata : midi)
+        {
             grooveNotes += metadata.getMessage().isNoteOn() ? 1 : 0;
+            fillNotes += metadata.getMessage().isNoteOn() && metadata.getMessage().getNoteNumber() >= 72 ? 1 : 0;
+        }
 
         host.advance (blockSize, sampleRate);
     }
@@ -149,6 +163,7 @@ struct TripwireRig
 
     TripwireCounts watched;
     long grooveNotes = 0;
+    long fillNotes = 0;
 };
 
 constexpr int warmUpBlocks = 32, watchedBlocks = 4000;
@@ -190,15 +205,16 @@ TEST (RealtimeTripwires, TheBlockCallbackNeverAllocatesNorLocksInSteadyState)
 }
 
 // The same with the message thread at work meanwhile, loading and stopping
-// grooves too: a lock the audio thread finds taken must make it skip, never
-// wait, and nothing it does then may allocate. The message thread does one
+// grooves too, with fills that start and end in the watched blocks: a lock
+// the audio thread finds taken must make it skip, never wait, and nothing it
+// does then may allocate. The message thread does one
 // round of work per block, as the page does: a flood of raw messages filling
 // the queue would outgrow the host's buffer (see hostMidiBufferBytes).
 TEST (RealtimeTripwires, TheBlockCallbackStaysSoWhileTheMessageThreadWorks)
 {
     TripwireRig rig;
     ASSERT_TRUE (rig.opened);
-    const auto groove = sixteenNoteGroove();
+    const auto groove = sixteenNoteGroove (true);
     std::atomic<int> blocksDone { 0 };
 
     std::thread audio ([&]
@@ -215,7 +231,7 @@ TEST (RealtimeTripwires, TheBlockCallbackStaysSoWhileTheMessageThreadWorks)
     {
         rig.messageThreadWork (round);
 
-        if (round % 16 == 15)
+        if (round % 64 == 63)
             rig.processor.getGroove().stop();
         if (round % 16 == 0)
             rig.processor.getGroove().loadPattern (groove);
@@ -228,6 +244,7 @@ TEST (RealtimeTripwires, TheBlockCallbackStaysSoWhileTheMessageThreadWorks)
 
     EXPECT_EQ (rig.watched, TripwireCounts {}) << describe (rig.watched);
     EXPECT_GT (rig.grooveNotes, 0);
+    EXPECT_GT (rig.fillNotes, 0) << "fills played";
 }
 
 // The panic and the port coming and going, between blocks: the panic's 48

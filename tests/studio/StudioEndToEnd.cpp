@@ -15,7 +15,9 @@
 #include "editor/AppAddress.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/EditorHarness.h"
+#include "tests/support/FakeMidiInputSystem.h"
 #include "tests/support/FakeMidiOutputSystem.h"
+#include "tests/support/NoMidiPorts.h"
 #include "tests/support/SmallFilesystem.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -66,7 +68,12 @@ private:
             checkAccentedCsvTone();
             checkEntityFileRefused();
             checkMidiFileGroove();
+            checkPlayAndMix();
+            checkStarAndListKeys();
+            checkYourKeyboard();
+            checkGroovesWithFeel();
             checkOfflineCache();
+            checkStandalone();
         }
 
         onMessageThread ([this] { closeEditor(); });
@@ -629,6 +636,273 @@ private:
         runBlock();
     }
 
+    // Where an element of the page is on the screen: its centre, or `down`
+    // of the way down it; scrolled into view first.
+    juce::Point<int> onScreen (const juce::String& selector, double down = 0.5)
+    {
+        const auto where = text ("(function () { var e = document.querySelector(\"" + selector + "\"); e.scrollIntoView({ block: 'nearest' });"
+                                 " var r = e.getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' '"
+                                 " + Math.round(r.top + r.height * " + juce::String (down) + "); })()");
+        juce::Point<int> origin;
+        onMessageThread ([&] { origin = browser->getScreenPosition(); });
+        return origin + juce::Point<int> (where.upToFirstOccurrenceOf (" ", false, false).getIntValue(),
+                                          where.fromFirstOccurrenceOf (" ", false, false).getIntValue());
+    }
+
+    // Blocks, 20 ms apart, until one brings something (or 5 s pass): what it brought.
+    juce::String nextNonEmptyBlock()
+    {
+        for (int i = 0; i < 250; ++i, juce::Thread::sleep (20))
+            if (const auto block = describe (runBlock()); block.isNotEmpty())
+                return block;
+
+        return "(nothing)";
+    }
+
+    // Sets a range input's value as a finger letting go of it does.
+    void slide (const juce::String& id, int value)
+    {
+        runScript ("(function () { var s = document.getElementById('" + id + "'); s.value = '" + juce::String (value) + "';"
+                   " s.dispatchEvent(new Event('input', { bubbles: true })); s.dispatchEvent(new Event('change', { bubbles: true })); })()");
+    }
+
+    juce::String portMessagesSince (size_t from)
+    {
+        juce::StringArray sent;
+        if (const auto port = ports.lastOpened())
+            for (size_t i = from; i < port->messages.size(); ++i)
+                sent.add (juce::String::toHexString (port->messages[i].message.getRawData(), port->messages[i].message.getRawDataSize(), 0));
+
+        return sent.joinIntoString (" | ");
+    }
+
+    // The on-screen keys and the mixer on the keyboard channel (2 here): a
+    // real click on a key, each slider's controller in the next block, and
+    // the mixer with the tone again after the keyboard reconnects and after
+    // the project is loaded again.
+    void checkPlayAndMix()
+    {
+        runScript ("document.querySelector('.tile[data-panel=tones]').click(); document.getElementById('play-card').open = true;"
+                   " var c = document.getElementById('tone-channel'); c.value = '2'; c.dispatchEvent(new Event('change'));");
+        checks.expect (waitFor ("document.getElementById('current-numbers').textContent.indexOf('channel 2') >= 0"), "the tone goes to channel 2");
+        nextNonEmptyBlock();
+
+        const auto key = onScreen (".pkey[data-note='48']", 0.85);
+        checks.expect (clickOnScreen (key, 10000), "xdotool clicks the key C3");
+        juce::String played;
+        for (int i = 0; i < 250 && ! played.contains ("813000"); ++i, juce::Thread::sleep (20))
+            played << describe (runBlock()) << " ";
+        checks.equal (played.trim(), "913064@0 | 813000@0", "the key's note on and off reach the blocks on channel 2");
+
+        const struct { const char* key; int value; const char* bytes; } sliders[] {
+            { "volume", 90, "b1075a@0" }, { "expression", 120, "b10b78@0" }, { "pan", 30, "b10a1e@0" }, { "reverb", 70, "b15b46@0" }, { "chorus", 0, "b15d00@0" }
+        };
+        for (const auto& s : sliders)
+        {
+            slide (juce::String ("mix-") + s.key, s.value);
+            checks.equal (nextNonEmptyBlock(), s.bytes, juce::String ("the ") + s.key + " slider sends its controller on channel 2");
+        }
+
+        const auto tone = processor->getTone();
+        checks.equal (json (tone["mixer"]), json (R"({"volume":90,"expression":120,"pan":30,"reverb":70,"chorus":0})"),
+                      "the processor keeps the tone with the mixer");
+        const auto program = juce::String::toHexString (juce::MidiMessage::programChange (2, (int) tone["pc"]).getRawData(), 2, 0);
+        const juce::String mixer = "b1075a | b10b78 | b10a1e | b15b46 | b15d00";
+
+        onMessageThread ([this] { ports.unplug ("CASIO USB-MIDI"); });
+        checks.expect (waitFor ("document.getElementById('port-status').textContent.indexOf('Lost the keyboard port') === 0", 10000), "the page hears the port is lost");
+        onMessageThread ([this] { ports.plugIn ("CASIO USB-MIDI"); });
+        checks.expect (waitFor ("document.getElementById('port-status').textContent.indexOf('Reconnected to') === 0", 10000), "and that it is back");
+        runBlock();
+        checks.expect (portMessagesSince (0).contains (program + " | " + mixer), "the keyboard back gets the tone with its mixer", portMessagesSince (0));
+
+        juce::MemoryBlock state;
+        onMessageThread ([&] { processor->getStateInformation (state); });
+        BrelvonProcessor reloaded { std::make_unique<NoMidiPorts>() };
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        reloaded.processBlock (audio, midi);
+        checks.expect (describe (midi).replace ("@0", "").contains (program + " | " + mixer), "a project loaded again sends the tone with its mixer", describe (midi));
+
+        // The page's own state keeps the mixer too (read without a probe,
+        // which would take the state's place).
+        runScript ("document.getElementById('mix-chorus').dispatchEvent(new Event('change', { bubbles: true }))");
+        juce::Thread::sleep (600);
+        checks.equal (json (juce::JSON::parse (processor->getUiState())["mixer"]), json (R"({"volume":90,"expression":120,"pan":30,"reverb":70,"chorus":0})"),
+                      "the page's state in the project keeps the mixer");
+        screenshot ("studio-webview-play-and-mix");
+
+        // Back to the keyboard's own mixer and channel 1, which the checks after this expect.
+        runScript ("document.getElementById('mix-reset').click(); var c = document.getElementById('tone-channel'); c.value = '1';"
+                   " c.dispatchEvent(new Event('change'));");
+        waitFor ("document.getElementById('current-numbers').textContent.indexOf('channel 1') >= 0");
+        nextNonEmptyBlock();
+    }
+
+    // In the default window, 480 x 800: a real click at a star's centre makes
+    // the tone a favourite (the web view's scroll bar lies elsewhere), and
+    // the arrow keys move through the list, Enter sending the tone marked.
+    void checkStarAndListKeys()
+    {
+        juce::Rectangle<int> original;
+        onMessageThread ([&] { original = editor->getLocalBounds(); editor->setSize (480, 800); });
+        waitFor ("window.innerWidth === 480 && window.innerHeight === 800", 5000);
+        runScript ("var f = document.getElementById('tone-filter'); f.value = 'gm2'; f.dispatchEvent(new Event('change'));");
+        waitFor ("document.querySelector('.tone[data-id=\"gm2:121:0:19\"]') !== null", 5000);
+
+        checks.expect (clickOnScreen (onScreen (".tone[data-id='gm2:121:0:19'] .star"), 10000), "xdotool clicks the star of Church Organ");
+        checks.expect (waitFor ("document.querySelector('.tone[data-id=\"gm2:121:0:19\"] .star').classList.contains('on')", 5000),
+                       "a click at the star's centre makes it a favourite");
+
+        runBlock();
+        checks.expect (clickOnScreen (onScreen (".tone[data-id='gm2:121:0:11'] .label"), 10000), "xdotool clicks Vibraphone");
+        checks.equal (nextNonEmptyBlock(), "b00079@0 | b02000@0 | c00b@0", "the click sends it");
+        const auto twoDown = text ("(function () { var rows = [...document.querySelectorAll('#tone-list [role=option]')];"
+                                   " var at = rows.findIndex(r => r.dataset.id === 'gm2:121:0:11'); return rows[at + 2].dataset.id; })()");
+        checks.expect (pressKeys ({ "Down", "Down", "Return" }, 10000), "xdotool presses Down, Down and Enter");
+        bool sent = false;
+        for (int i = 0; i < 100 && ! sent; ++i, juce::Thread::sleep (50))
+            sent = processor->getTone()["id"].toString() == twoDown;
+        checks.expect (sent, "the arrow keys move two tones on and Enter sends that one", twoDown + " / " + processor->getTone()["id"].toString());
+        screenshot ("studio-webview-tone-list-480x800");
+
+        onMessageThread ([&] { editor->setSize (original.getWidth(), original.getHeight()); });
+        waitFor ("window.innerWidth === " + juce::String (original.getWidth()), 5000);
+        nextNonEmptyBlock();
+    }
+
+    // Your keyboard: MIDNAM files of the user's own folder and Ardour's
+    // library, listed by maker through the editor, one imported by choosing
+    // its model as a manual import is, and an id the editor does not know
+    // refused with the page's message.
+    void checkYourKeyboard()
+    {
+        const auto folder = getDataFolder().getChildFile ("midnam");
+        folder.createDirectory();
+        folder.getChildFile ("Acme_PX-3000.midnam").replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MIDINameDocument>\n <MasterDeviceNames>\n  <Manufacturer>Acme</Manufacturer>\n"
+            "  <Model>PX-3000</Model>\n  <CustomDeviceMode Name=\"Default\"><ChannelNameSetAssignments>"
+            "<ChannelNameSetAssign Channel=\"1\" NameSet=\"Main\"/></ChannelNameSetAssignments></CustomDeviceMode>\n"
+            "  <ChannelNameSet Name=\"Main\"><AvailableForChannels><AvailableChannel Channel=\"1\" Available=\"true\"/></AvailableForChannels>\n"
+            "   <PatchBank Name=\"Voices\"><MIDICommands><ControlChange Control=\"0\" Value=\"0\"/><ControlChange Control=\"32\" Value=\"3\"/></MIDICommands>\n"
+            "    <PatchNameList><Patch Number=\"1\" Name=\"Velvet Grand\" ProgramChange=\"5\"/></PatchNameList></PatchBank>\n"
+            "  </ChannelNameSet>\n </MasterDeviceNames>\n</MIDINameDocument>\n", false, false, "\n");
+        folder.getChildFile ("Acme_PX-3000_Cards.midnam").replaceWithText (
+            "<?xml version=\"1.0\"?>\n<MIDINameDocument><ExtendingDeviceNames><Manufacturer>Acme</Manufacturer><Model>PX-3000</Model>"
+            "</ExtendingDeviceNames></MIDINameDocument>\n", false, false, "\n");
+
+        runScript ("document.getElementById('lists-card').open = true; document.getElementById('model-refresh').click();");
+        checks.expect (waitFor ("[...document.querySelectorAll('.maker h4')].some(h => h.textContent === 'Acme')", 10000),
+                       "the user's files are listed under their maker", text ("document.getElementById('model-found').textContent"));
+        checks.equal (text ("[...document.querySelectorAll('.maker')].find(m => m.querySelector('h4').textContent === 'Acme')"
+                            ".querySelectorAll('.model').length"), "1", "a file that only extends another is not offered");
+
+        runScript ("[...document.querySelectorAll('.model')].find(b => b.textContent === 'PX-3000').click()");
+        checks.expect (waitFor ("document.getElementById('model-message').textContent === "
+                                "'Imported \\u201cAcme PX-3000\\u201d from Acme_PX-3000.midnam: 1 tone added, 0 already there.'"),
+                       "choosing the model imports its file with a manual import's report", text ("document.getElementById('model-message').textContent"));
+        runScript ("[...document.querySelectorAll('.tone')].find(r => r.querySelector('.label').textContent === 'Velvet Grand').click()");
+        checks.equal (nextNonEmptyBlock(), "b00000@0 | b02003@0 | c005@0", "its tone goes out with the file's bank and program");
+        screenshot ("studio-webview-your-keyboard");
+
+        if (juce::File ("/usr/share/ardour7/patchfiles/Yamaha_PSR540.midnam").existsAsFile())
+        {
+            checks.expect (waitFor ("[...document.querySelectorAll('.maker h4')].some(h => h.textContent === 'Yamaha')"),
+                           "Ardour's library is listed too");
+            runScript ("var s = document.getElementById('model-search'); s.value = 'psr540'; s.dispatchEvent(new Event('input', { bubbles: true }));");
+            checks.expect (waitFor ("document.getElementById('model-found').textContent.indexOf(' match') > 0"), "found by its model");
+            runScript ("document.querySelector('.model').click()");
+            // Imported by hand earlier, unless the studio's state was
+            // reloaded since: the same report either way.
+            checks.expect (waitFor ("/^(Imported|Replaced) \\u201cYamaha PSR 540\\u201d from Yamaha_PSR540\\.midnam: [0-9,]+ tones added, [0-9,]+ already there\\.$/"
+                                    ".test(document.getElementById('model-message').textContent)"),
+                           "Ardour's file is imported as by hand", text ("document.getElementById('model-message').textContent"));
+        }
+
+        // A file listed, then gone: the editor reads files only by the ids of
+        // what lies in its folders now, and refuses the rest.
+        folder.getChildFile ("Acme_PX-3000.midnam").deleteFile();
+        runScript ("var s = document.getElementById('model-search'); s.value = ''; s.dispatchEvent(new Event('input', { bubbles: true }));");
+        juce::Thread::sleep (300);
+        runScript ("[...document.querySelectorAll('.model')].find(b => b.textContent === 'PX-3000').click()");
+        checks.expect (waitFor ("document.getElementById('model-message').textContent === "
+                                "'Could not read Acme_PX-3000.midnam: no keyboard model has this id. Nothing was imported.'"),
+                       "a file the editor no longer finds is refused, and the page says so", text ("document.getElementById('model-message').textContent"));
+        runScript ("var s = document.getElementById('model-search'); s.value = ''; s.dispatchEvent(new Event('input', { bubbles: true }));"
+                   " var f = document.getElementById('tone-filter'); f.value = 'gm2'; f.dispatchEvent(new Event('change'));");
+    }
+
+    // Note-ons of the blocks to come, as "beat:note", the beats counted from
+    // the first note-on at 120 BPM (24000 samples a beat here).
+    juce::StringArray grooveNotes (int blocks)
+    {
+        juce::StringArray heard;
+        double first = -1.0;
+        for (int block = 0; block < blocks; ++block)
+            for (const auto metadata : runBlock())
+                if (metadata.getMessage().isNoteOn())
+                {
+                    const double at = (double) block * blockSize + metadata.samplePosition;
+                    if (first < 0.0)
+                        first = at;
+                    heard.add (juce::String ((at - first) / 24000.0, 2) + ":" + juce::String (metadata.getMessage().getNoteNumber()));
+                }
+
+        return heard;
+    }
+
+    static juce::StringArray between (const juce::StringArray& notes, double from, double to, int note = -1)
+    {
+        juce::StringArray found;
+        for (const auto& n : notes)
+        {
+            const auto beat = n.upToFirstOccurrenceOf (":", false, false).getDoubleValue();
+            if (beat >= from - 1.0e-6 && beat < to - 1.0e-6 && (note < 0 || n.endsWith (":" + juce::String (note))))
+                found.add (n);
+        }
+        return found;
+    }
+
+    // The real groove player under the page: a bar of count-in, then the
+    // rock beat swung to 66 %, and a fill on the next bar when asked for.
+    void checkGroovesWithFeel()
+    {
+        runScript ("document.querySelector('.tile[data-panel=grooves]').click(); document.querySelector('.groove[data-groove=rock]').click();"
+                   " var f = document.getElementById('free-run'); if (!f.checked) f.click();"
+                   " var c = document.getElementById('count-in'); if (!c.checked) c.click();"
+                   " var t = document.getElementById('free-tempo'); t.value = ''; t.dispatchEvent(new Event('change'));"
+                   " var s = document.getElementById('swing'); s.value = '66'; s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change'));"
+                   " document.getElementById('groove-play').click();");
+        checks.expect (waitFor ("document.querySelector('.groove.playing') !== null", 5000), "the rock beat plays");
+        juce::Thread::sleep (300);
+
+        const auto notes = grooveNotes (750 + 375);
+        checks.equal (between (notes, 0.0, 4.0).joinIntoString (" "), "0.00:37 1.00:37 2.00:37 3.00:37", "a bar of side stick counts in");
+        checks.equal (between (notes, 4.0, 8.0, 36).joinIntoString (" "), "4.00:36 5.83:36 6.00:36 6.50:36",
+                      "then the kick, its sixteenth after beat 2 swung");
+        checks.equal (between (notes, 4.0, 8.0, 42).size() == 8 ? "8" : notes.joinIntoString (" "), "8", "and the hi-hat's eighths");
+
+        runScript ("document.getElementById('groove-fill').click()");
+        checks.expect (waitFor ("document.getElementById('groove-message').textContent.indexOf('Fill on the next bar') === 0", 5000),
+                       "Fill waits for the next bar");
+        juce::Thread::sleep (300);
+        // The fill's high tom falls on its bar's beat 2: that bar has no
+        // hi-hat, the bar after it has the loop's again.
+        const auto after = grooveNotes (1125);
+        const auto tom = between (after, 0.0, 12.0, 50);
+        const double bar = tom.isEmpty() ? -100.0 : tom[0].upToFirstOccurrenceOf (":", false, false).getDoubleValue() - 2.0;
+        checks.equal (between (after, bar, bar + 4.0, 50).joinIntoString (" ") + " / " + juce::String (between (after, bar, bar + 4.0, 42).size())
+                          + " / " + juce::String (between (after, bar + 4.0, bar + 8.0, 42).size()),
+                      juce::String (bar + 2.0, 2) + ":50 " + juce::String (bar + 2.5, 2) + ":50 / 0 / 8",
+                      "the fill takes one bar in place of the loop, which then goes on");
+        runScript ("document.getElementById('groove-stop').click(); var c = document.getElementById('count-in'); if (c.checked) c.click();"
+                   " var s = document.getElementById('swing'); s.value = '50'; s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change'));");
+        juce::Thread::sleep (300);
+        runBlock();
+        screenshot ("studio-webview-grooves-feel");
+    }
+
     // The page and its four scripts as the editor's online refresh keeps them,
     // taken from the local service; then the service stops and a new editor
     // shows the cached studio.
@@ -677,6 +951,77 @@ private:
         checks.equal (describe (runBlock()), "b00079@0 | b02000@0 | c00b@0", "and they reach the next block");
     }
 
+    // The standalone program: a processor as its holder makes it, with a
+    // fake device pair. It opens the input of the port it remembers, the
+    // Port panel says so, keys played on it light up in the monitor, the
+    // monitor says so when no input is open, and grooves run on its own
+    // clock at once, with no Free-run to switch.
+    void checkStandalone()
+    {
+        onMessageThread ([this] { closeEditor(); });
+        auto plugin = std::move (processor);
+        onMessageThread ([this]
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+            processor = std::make_unique<BrelvonProcessor> (ports.createSystem(), inputs.createSystem());
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        });
+        onMessageThread ([this] { inputs.runReadyCalls(); });
+        processor->prepareToPlay (sampleRate, blockSize);
+        juce::MidiMessageCollector played;
+        played.reset (sampleRate);
+        inputs.setReceiver (&played);
+        onMessageThread ([this] { openEditor(); });
+
+        if (! checks.expect (waitFor (studioReady), "the standalone program's studio opens"))
+            return;
+
+        checks.expect (waitFor ("document.getElementById('bv-about').textContent.indexOf('Standalone') > 0"), "the header says Standalone");
+        runScript ("document.querySelector('.tile[data-panel=port]').click()");
+        checks.expect (waitFor ("document.getElementById('input-now').textContent === 'Listening to \\u201cCASIO USB-MIDI\\u201d,'"
+                                " + ' the input of your keyboard' + String.fromCharCode(39) + 's port: what you play lights up in the monitor.'"),
+                       "the Port panel says the input of the remembered port is open", text ("document.getElementById('input-now').textContent"));
+        screenshot ("studio-webview-standalone-port");
+
+        runScript ("document.querySelector('.tile[data-panel=monitor]').click()");
+        checks.expect (inputs.play ("CASIO USB-MIDI", juce::MidiMessage::noteOn (1, 67, (juce::uint8) 80)), "the keyboard plays G4 on its input");
+        juce::MidiBuffer incoming;
+        played.removeNextBlockOfMessages (incoming, blockSize);
+        runBlock (incoming);
+        checks.expect (waitFor ("document.querySelector('.key[data-note=\"67\"]').classList.contains('lit')", 5000), "and its key lights up in the monitor");
+        inputs.play ("CASIO USB-MIDI", juce::MidiMessage::noteOff (1, 67));
+        incoming.clear();
+        played.removeNextBlockOfMessages (incoming, blockSize);
+        runBlock (incoming);
+
+        runScript ("var s = document.getElementById('input-choice'); s.value = ''; s.dispatchEvent(new Event('change'));");
+        checks.expect (waitFor ("document.getElementById('held').textContent.indexOf('Brelvon listens to no MIDI input yet') === 0"),
+                       "with no input open the monitor says so", text ("document.getElementById('held').textContent"));
+        checks.expect (inputs.enabledCount() == 0, "and no input is open");
+        runScript ("var s = document.getElementById('input-choice'); s.value = 'auto'; s.dispatchEvent(new Event('change'));");
+        waitFor ("document.getElementById('held').textContent.indexOf('Play your keyboard') === 0");
+
+        runScript ("document.querySelector('.tile[data-panel=grooves]').click(); document.querySelector('.groove[data-groove=waltz]').click();"
+                   " document.getElementById('groove-play').click();");
+        checks.equal (text ("document.getElementById('free-run-switch').hidden"), "true", "there is no Free-run to switch");
+        checks.expect (waitFor ("document.getElementById('groove-message').textContent.indexOf('Waltz plays at 120.0 BPM') === 0"),
+                       "the waltz plays at once on the program's own clock", text ("document.getElementById('groove-message').textContent"));
+        juce::Thread::sleep (300);
+        const auto notes = grooveNotes (375);
+        checks.equal (between (notes, 0.0, 3.0, 36).joinIntoString (" "), "0.00:36", "a bar of 3/4: the kick once");
+        checks.equal (between (notes, 3.0, 4.0, 36).joinIntoString (" "), "3.00:36", "and again after three beats");
+        screenshot ("studio-webview-standalone-grooves");
+        runScript ("document.getElementById('groove-stop').click()");
+        juce::Thread::sleep (300);
+        runBlock();
+
+        inputs.setReceiver (nullptr);
+        onMessageThread ([this] { closeEditor(); });
+        processor->releaseResources();
+        onMessageThread ([this] { processor.reset(); });
+        processor = std::move (plugin);
+    }
+
     // Connected, with all its tones listed (the restored state decides which list).
     const juce::String studioReady = "window.BrelvonHost && document.getElementById('bv-led').classList.contains('on')"
                                      " && document.querySelector('#tone-list .tone') !== null"
@@ -687,6 +1032,7 @@ private:
     const std::string fullDiskProblem;
     Checks checks;
     FakeMidiOutputs ports { { "Midi Through Port-0", "CASIO USB-MIDI" } };
+    FakeMidiInputs inputs { { "Midi Through Port-0", "CASIO USB-MIDI" } };
     std::unique_ptr<BrelvonProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;

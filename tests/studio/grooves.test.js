@@ -4,7 +4,7 @@
 "use strict";
 
 const { test, before, after } = require("node:test");
-const { assert, startStudio, callsOf, lastCall, nextCall, emit, message, savedUi, showPanel, chooseFiles, savedFile } = require("./support");
+const { assert, sizes, startStudio, callsOf, lastCall, nextCall, emit, message, savedUi, showPanel, chooseFiles, savedFile, shoot, audit } = require("./support");
 const smf = require("./smf-files");
 
 let studio;
@@ -29,8 +29,10 @@ function assertPlayablePattern(pattern, label) {
 
 const onsets = (pattern) => pattern.events.map((e) => [e.beat, e.note, e.vel]).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
 
+// In a plug-in, where grooves follow the host; the standalone program's own
+// clock is below.
 test("PlayingAGrooveSendsAPatternTheGroovePlayerAccepts", async () => {
-  const page = await studio.open();
+  const page = await studio.open({ format: "VST3" });
   await page.selectOption("#tone-channel", "4");
   await showPanel(page, "grooves");
   const cases = [
@@ -63,7 +65,7 @@ test("PlayingAGrooveSendsAPatternTheGroovePlayerAccepts", async () => {
 });
 
 test("SwitchingWhilePlayingTakesTheNextBarOrHappensAtOnce", async () => {
-  const page = await studio.open({}, { clock: true });
+  const page = await studio.open({ format: "VST3" }, { clock: true });
   await showPanel(page, "grooves");
   await page.check("#free-run");
   await page.click("#groove-play");
@@ -85,7 +87,7 @@ test("SwitchingWhilePlayingTakesTheNextBarOrHappensAtOnce", async () => {
 });
 
 test("ThePlayheadFollowsTheBeatsOfThePlayingGroove", async () => {
-  const page = await studio.open({}, { clock: true });
+  const page = await studio.open({ format: "VST3" }, { clock: true });
   await showPanel(page, "grooves");
   await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
   const playhead = () => page.evaluate(() => [...new Set([...document.querySelectorAll("#steps .cell.now")].map((c) => Number(c.dataset.step)))]);
@@ -112,7 +114,7 @@ test("ThePlayheadFollowsTheBeatsOfThePlayingGroove", async () => {
 // The groove player runs free at the host's last tempo; a groove with a
 // tempo of its own is stretched so it plays at that tempo.
 test("FreeRunAtItsOwnTempoStretchesThePatternUntilTheHostPlays", async () => {
-  const page = await studio.open({ bpm: 120 });
+  const page = await studio.open({ bpm: 120, format: "VST3" });
   await showPanel(page, "grooves");
   await page.check("#free-run");
   await page.fill("#free-tempo", "90");
@@ -194,10 +196,11 @@ test("TheStepGridIsOneTabStopWalkedWithTheArrowKeys", async () => {
   await showPanel(page, "grooves");
   await page.click("#pattern-new");
   assert.equal(await page.locator("#steps [tabindex='0']").count(), 1, "one cell is the grid's tab stop");
-  await page.focus("#pattern-resolution");
+  await page.focus("#pattern-meter");
   await page.keyboard.press("Tab");
   await page.keyboard.press("Tab");
-  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("role")), "gridcell", "Tab reaches the grid after the brushes");
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("role")), "gridcell", "Tab reaches the grid after the part and the brushes");
   const at = () => page.evaluate(() => [Number(document.activeElement.dataset.lane), Number(document.activeElement.dataset.step)]);
   assert.deepEqual(await at(), [0, 0]);
   await page.keyboard.press("ArrowRight");
@@ -284,7 +287,7 @@ test("MidiFilesImportAsGroovesQuantisedWithTheirTempo", async () => {
 });
 
 test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
-  const page = await studio.open();
+  const page = await studio.open({ format: "VST3" });
   await page.selectOption("#tone-channel", "3");
   await showPanel(page, "grooves");
   await page.click(".groove[data-groove=bass]");
@@ -304,7 +307,7 @@ test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
 
   await importMidi(page, file.name, file.content, 1, 4);
   const ui = await savedUi(page);
-  assert.deepEqual(ui.patterns.find((p) => p.name === "Bass line 2").lanes, (await page.evaluate(() => BV["data/groove-presets.json"][1].lanes)));
+  assert.deepEqual(ui.patterns.find((p) => p.name === "Bass line 2").lanes, (await page.evaluate(() => BV["data/groove-presets.json"].find((p) => p.id === "bass").lanes)));
 
   // A host's tempo the tempo box would not take is clamped, and said.
   await page.uncheck("#free-run");
@@ -315,4 +318,183 @@ test("AGrooveExportsAsAMidiFileThatReadsBackTheSame", async () => {
     text: "Exported Bass line 2 to /home/musician/Downloads/Bass_line_2.mid (20.0 BPM, 4/4, 16 steps, drums on channel 10, notes on channel 3). "
       + "The tempo of 1.0 BPM is outside the 20\u2013300 BPM a groove runs at, so the file says 20 BPM." });
   await page.context().close();
+});
+
+// In the standalone program grooves run on the player's own clock, at 120
+// BPM or the tempo set: no Free-run switch, and nothing waits for a host.
+test("TheStandalonesGroovesRunOnTheirOwnClock", async () => {
+  const page = await studio.open({ format: "Standalone", bpm: 120 });
+  await showPanel(page, "grooves");
+  assert.equal(await page.locator("#free-run").isVisible(), false);
+  assert.equal(await page.getAttribute("#free-tempo", "placeholder"), "120");
+  await page.click(".groove[data-groove=rock]");
+  await page.click("#groove-play");
+  let [pattern] = await lastCall(page, "bvPlayGroove");
+  assert.equal(pattern.lengthBeats, 4);
+  assert.match((await message(page, "#groove-message")).text, /^Rock beat plays at 120\.0 BPM, to /);
+  await page.fill("#free-tempo", "96");
+  await page.press("#free-tempo", "Enter");
+  [pattern] = await lastCall(page, "bvPlayGroove");
+  assert.ok(Math.abs(pattern.lengthBeats - 4 * 120 / 96) < 1e-9, "stretched for the own clock's 120 BPM: " + pattern.lengthBeats);
+  assert.match((await message(page, "#groove-message")).text, /^Rock beat plays at 96\.0 BPM/);
+  await page.click("#groove-stop");
+  await page.fill("#free-tempo", "");
+  await page.press("#free-tempo", "Enter");
+  await page.click(".groove[data-groove=waltz]");
+  await page.click("#groove-play");
+  const said = (await message(page, "#groove-message")).text;
+  assert.doesNotMatch(said, /host/);
+  assert.equal((await lastCall(page, "bvPlayGroove"))[0].barBeats, 3, "a bar of 3/4");
+  await page.context().close();
+});
+
+// Swing moves the second step of each pair; it is the pattern's, kept for
+// presets by their id and in the user's patterns.
+test("SwingIsSetPerPattern", async () => {
+  const page = await studio.open({ format: "VST3" });
+  await showPanel(page, "grooves");
+  await page.click(".groove[data-groove=rock]");
+  assert.equal(await page.locator("#swing-value").innerText(), "straight");
+  await page.check("#free-run");
+  await page.click("#groove-play");
+  const before = (await callsOf(page, "bvPlayGroove")).length;
+  await page.locator("#swing").fill("66");
+  const [swung] = await nextCall(page, "bvPlayGroove", before);
+  assert.deepEqual(swung.events.filter((e) => e.note === 42).map((e) => Math.round(e.beat * 100) / 100), [0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5],
+                   "the hi-hat's eighths are the first of each pair of sixteenths");
+  assert.deepEqual(swung.events.filter((e) => e.note === 36).map((e) => Math.round(e.beat * 100) / 100), [0, 1.83, 2, 2.5],
+                   "the kick's sixteenth after beat 2 comes later");
+  assert.equal(await page.locator("#swing-value").innerText(), "66 %");
+  assert.deepEqual((await savedUi(page)).presetSwing, { rock: 66 });
+  await page.click(".groove[data-groove=funk]");
+  assert.equal(await page.locator("#swing-value").innerText(), "54 %", "the funk preset's own");
+  await page.click(".groove[data-groove=shuffle]");
+  assert.equal(await page.isDisabled("#swing"), true, "12/8 swings already");
+  assert.equal(await page.locator("#swing-value").innerText(), "in 12/8 already");
+  await page.context().close();
+});
+
+// A fill asked for plays once from the next bar; a count-in starts a groove
+// with a bar of side stick.
+test("AFillComesOnTheNextBarAndACountInBeforeTheFirst", async () => {
+  const page = await studio.open({ format: "Standalone" }, { clock: true });
+  await showPanel(page, "grooves");
+  await page.check("#count-in");
+  await page.click(".groove[data-groove=ballad]");
+  await page.click("#groove-play");
+  const [first] = await lastCall(page, "bvPlayGroove");
+  assert.deepEqual(first.fill.map((e) => [e.beat, e.note, e.ch]), [[0, 37, 10], [1.5, 37, 10]], "two dotted quarters of 6/8");
+  assert.equal(first.barBeats, 3);
+  assert.match(await page.locator("#groove-message").innerText(), /^Counting in one bar, then 6\/8 ballad/);
+  await page.clock.runFor(1600);
+  assert.match(await page.locator("#groove-message").innerText(), /^6\/8 ballad plays at 120\.0 BPM/, "and then says what plays");
+
+  const count = (await callsOf(page, "bvPlayGroove")).length;
+  await page.click("#groove-fill");
+  const [fill] = await nextCall(page, "bvPlayGroove", count);
+  assert.deepEqual(fill.fill.filter((e) => e.note === 41).map((e) => e.beat), [2.5], "the ballad's fill, its floor tom on the last eighth");
+  assert.deepEqual(fill.events, first.events, "the loop goes on");
+  assert.equal(await page.locator("#groove-message").innerText(), "Fill on the next bar\u2026");
+  await page.clock.runFor(4000);
+  assert.match(await page.locator("#groove-message").innerText(), /plays at/);
+
+  // Sent again for another reason (the tempo), the pattern brings no fill.
+  await page.fill("#free-tempo", "90");
+  await page.press("#free-tempo", "Enter");
+  assert.equal((await lastCall(page, "bvPlayGroove"))[0].fill, undefined);
+  await page.click("#groove-stop");
+  await page.click("#groove-fill");
+  assert.equal(await page.locator("#groove-message").innerText(), "Play a groove first: its fill comes on the next bar.");
+  assert.equal((await savedUi(page)).countIn, true);
+  await page.context().close();
+});
+
+test("TapTempoSetsTheTempo", async () => {
+  const page = await studio.open({ format: "Standalone" }, { clock: true });
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+  await showPanel(page, "grooves");
+  await page.click("#tap-tempo");
+  assert.match(await page.locator("#groove-message").innerText(), /^Tap again in time/);
+  for (let i = 0; i < 3; ++i) {
+    await page.clock.runFor(625);
+    await page.click("#tap-tempo");
+  }
+  assert.equal(await page.inputValue("#free-tempo"), "96");
+  assert.equal(await page.locator("#groove-message").innerText(), "Tapped 96.0 BPM from 4 taps.");
+  assert.equal((await savedUi(page)).tempo, 96);
+  await page.context().close();
+});
+
+// The fill of a pattern of the user's is painted on the same grid, a bar long.
+test("APatternsFillIsPaintedOnTheGrid", async () => {
+  const page = await studio.open({ format: "VST3" });
+  await showPanel(page, "grooves");
+  await page.click(".groove[data-groove=waltz]");
+  await page.check("#part-fill");
+  assert.equal(await page.locator("#steps .cell[data-lane='0']").count(), 6, "a bar of 3/4 in eighths");
+  assert.equal(await page.getAttribute("#steps", "aria-label"), "Steps of Waltz fill");
+  await page.click("#pattern-copy");
+  await page.check("#part-fill");
+  await page.check("input[name=brush][value='a']");
+  await page.click("#steps .cell[data-lane='1'][data-step='5']");
+  await page.selectOption("#pattern-meter", "4/4");
+  assert.equal(await page.locator("#steps .cell[data-lane='0']").count(), 8, "the fill follows the bar");
+  const p = (await savedUi(page)).patterns[0];
+  assert.deepEqual([p.timeSignature, p.fill.lanes[1].cells], [[4, 4], "...n.a.."]);
+  await page.check("#part-loop");
+  assert.equal(await page.locator("#steps .cell[data-lane='0']").count(), 6, "the loop keeps its steps");
+
+  await page.click("#pattern-new");
+  await page.check("#part-fill");
+  assert.equal((await savedUi(page)).patterns[1].fill.lanes.length, 3, "a new pattern's fill gets its lanes, empty");
+  await page.context().close();
+});
+
+// Names stay whole at every width, empty steps stand out 3:1 from the cell
+// and the card, and the grid scrolls with the page, not in a box of its own.
+test("GrooveNamesStepsAndTheGridReadAtEverySize", async () => {
+  const contrast = (a, b) => {
+    const lum = (rgb) => rgb.map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; })
+      .reduce((s, c, i) => s + c * [0.2126, 0.7152, 0.0722][i], 0);
+    const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
+    return (x + 0.05) / (y + 0.05);
+  };
+  for (const viewport of [{ width: 1240, height: 800 }, sizes.default, sizes.small]) {
+    const page = await studio.open({ format: "VST3" }, { viewport });
+    await showPanel(page, "grooves");
+    const cut = await page.locator(".groove b span").evaluateAll((names) => names.filter((n) => n.scrollWidth > n.clientWidth + 1).map((n) => n.textContent));
+    assert.deepEqual(cut, [], "names whole at " + viewport.width);
+    const colours = await page.evaluate(() => {
+      const rgb = (c) => c.match(/\d+/g).slice(0, 3).map(Number);
+      const cell = document.querySelector("#steps .cell:not([class*='c-']):not(.beat)");
+      const style = getComputedStyle(cell);
+      return { border: rgb(style.borderTopColor), cell: rgb(style.backgroundColor), card: rgb(getComputedStyle(cell.closest(".card")).backgroundColor) };
+    });
+    assert.ok(contrast(colours.border, colours.cell) >= 3 && contrast(colours.border, colours.card) >= 3, JSON.stringify(colours));
+    const boxes = await page.evaluate(() => {
+      const scrollers = [];
+      for (let n = document.getElementById("steps"); n && n.id !== "bv-main"; n = n.parentElement)
+        if (/(auto|scroll)/.test(getComputedStyle(n).overflowY) && !n.classList.contains("col"))
+          scrollers.push(n.className);
+      return scrollers;
+    });
+    assert.deepEqual(boxes, [], "no scroll box of its own at " + viewport.width);
+    await page.context().close();
+  }
+});
+
+test("TheGroovesPanelAtThreeSizes", async () => {
+  for (const [label, viewport] of Object.entries(sizes)) {
+    const page = await studio.open({ format: "Standalone" }, { viewport });
+    await showPanel(page, "grooves");
+    await page.click(".groove[data-groove=shuffle]");
+    await page.check("#count-in");
+    await page.click("#groove-play");
+    await page.click("#groove-fill");
+    await page.check("#part-fill");
+    assert.deepEqual(await audit(page), [], "axe-core at " + label);
+    await shoot(page, `studio-grooves-feel-${label}-${viewport.width}x${viewport.height}`);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
 });

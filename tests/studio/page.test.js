@@ -7,7 +7,7 @@
 const { test, before, after } = require("node:test");
 const fs = require("node:fs");
 const path = require("node:path");
-const { assert, bridgeSource, sizes, ports, startStudio, callsOf, lastCall, emit, pickTone, showPanel, chooseFiles, shoot, audit } = require("./support");
+const { assert, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, lastCall, emit, pickTone, showPanel, chooseFiles, shoot, audit } = require("./support");
 
 const panels = ["tones", "port", "monitor", "grooves", "setups"];
 const stage88 = fs.readFileSync(path.join(__dirname, "fixtures/stage-88.midnam"), "utf8");
@@ -60,7 +60,8 @@ test("EveryPanelAtThreeSizesIsWholeAndPassesTheAudit", async () => {
 });
 
 // At the default size each panel fills the window: the card that grows
-// reaches the bottom of the panel area.
+// reaches the bottom of the panel area (or beyond it, where the panel
+// scrolls).
 test("TheDefaultSizeShowsWholePanelsWithoutEmptySpace", async () => {
   const page = await studio.open({ ports });
   for (const panel of panels) {
@@ -70,7 +71,7 @@ test("TheDefaultSizeShowsWholePanelsWithoutEmptySpace", async () => {
       const fill = document.querySelector("#panel-" + name + " .fill").getBoundingClientRect();
       return main.bottom - fill.bottom;
     }, panel);
-    assert.ok(gap >= 0 && gap <= 20, panel + " reaches the bottom (" + gap + " px left)");
+    assert.ok(gap <= 20, panel + " reaches the bottom (" + gap + " px left)");
   }
   await page.context().close();
 
@@ -119,8 +120,8 @@ test("TheFocusStaysOnTheElementActedOn", async () => {
   const page = await studio.open({ ports });
   const focused = () => page.evaluate(() => document.activeElement.getAttribute("data-focus") || document.activeElement.id);
   const cases = [
-    { panel: "tones", focus: ".tone[data-id='gm2:121:0:11'] .pick", key: "Enter", then: "pick:gm2:121:0:11" },
-    { panel: "tones", focus: ".tone[data-id='gm2:121:0:11'] .star", key: "Space", then: "star:gm2:121:0:11" },
+    { panel: "tones", focus: "#tone-list", key: "Enter", then: "tone-list" },
+    { panel: "tones", focus: "#tone-list", key: "f", then: "tone-list" },
     { panel: "tones", focus: "#tone-channel", key: "ArrowDown", then: "tone-channel" },
     { panel: "port", focus: ".port[data-name='Midi Through Port-0'] button", key: "Enter", then: "use:Midi Through Port-0" },
     { panel: "port", focus: "#port-off", key: "Enter", then: "port-off" },
@@ -241,6 +242,38 @@ test("TheUpdateOpensThisPlatformsDownload", async () => {
   }
 });
 
+// The studio's page and scripts as the service serves them.
+async function studioFiles() {
+  const fetchText = async (p) => (await fetch(studio.baseUrl + p)).text();
+  const page = await fetchText("/studio/plugin/app/");
+  const scripts = [...page.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
+  const files = {};
+  for (const p of scripts)
+    files[p] = ["text/javascript", await fetchText(p)];
+  return { page, scripts, files };
+}
+
+// A tab on the editor's offline resources (cache: path -> [type, text]),
+// which answer nothing else, with the stand-in configured by setup.
+async function openOffline(cache, setup = {}) {
+  const context = await studio.browser.newContext({ viewport: sizes.default });
+  const tab = await context.newPage();
+  const refused = [];
+  await context.route("**/*", (route) => {
+    const url = new URL(route.request().url());
+    const entry = url.origin === "http://juce.backend" ? cache[url.pathname] : undefined;
+    if (entry) return route.fulfill({ status: 200, contentType: entry[0], body: entry[1] });
+    refused.push(url.href);
+    return route.abort();
+  });
+  await tab.addInitScript((s) => { window.__standInSetup = s; }, setup);
+  await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
+  await tab.addInitScript(bridgeSource);
+  await tab.goto("http://juce.backend/offline");
+  await tab.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo"));
+  return { context, tab, refused };
+}
+
 // The editor's offline resources serve the page and the four scripts under
 // its own root and answer nothing else: the copy saved when last online, or
 // the one built into Brelvon (marked on its html element); each says so.
@@ -255,6 +288,10 @@ test("PageWorksFromTheOfflineResourcesWithOnlyItsFourScripts", async () => {
   for (const p of scripts) {
     const text = await fetchText(p);
     assert.ok(text.length > 200 && !text.includes("<html"), p);
+    // The editor's offline resources may be read in Latin-1: what the
+    // scripts say is written in ASCII, other characters as escapes.
+    const code = text.split("\n").map((line) => line.replace(/^\s*\/\/.*$/, "")).join("\n");
+    assert.deepEqual(code.match(/[^\x00-\x7f]/g), null, p + " says everything in ASCII");
     files[p] = ["text/javascript", text];
   }
 
@@ -264,40 +301,26 @@ test("PageWorksFromTheOfflineResourcesWithOnlyItsFourScripts", async () => {
       says: "You're offline right now. This is the studio built into Brelvon; tones, port, grooves and the monitor work as usual." }
   ];
   for (const c of cases) {
-    const cache = Object.assign({ "/offline": ["text/html", c.page] }, files);
-    const context = await studio.browser.newContext({ viewport: sizes.default });
-    const tab = await context.newPage();
-    const refused = [];
-    await context.route("**/*", (route) => {
-      const url = new URL(route.request().url());
-      const entry = url.origin === "http://juce.backend" ? cache[url.pathname] : undefined;
-      if (entry) return route.fulfill({ status: 200, contentType: entry[0], body: entry[1] });
-      refused.push(url.href);
-      return route.abort();
-    });
-    await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
-    await tab.addInitScript(bridgeSource);
-    await tab.goto("http://juce.backend/offline");
-    await tab.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo"));
+    const { context, tab, refused } = await openOffline(Object.assign({ "/offline": ["text/html", c.page] }, files));
     await pickTone(tab, "Vibraphone");
     const [sent] = await lastCall(tab, "bvSelectTone");
     assert.deepEqual([sent.msb, sent.lsb, sent.pc], [121, 0, 11]);
     assert.equal(await tab.locator("#bv-offline-text").innerText(), c.says);
     await tab.click("#bv-offline-retry");
-    assert.equal((await callsOf(tab, "bvRetryOnline")).length, 1);
+    await tab.waitForFunction(() => window.__standIn.callsOf("bvRetryOnline").length === 1, null, { timeout: 5000 });
     assert.deepEqual(refused, []);
     await shoot(tab, c.page === page ? "studio-offline-saved-copy" : "studio-offline-built-in-copy");
     await context.close();
   }
 });
 
-// The page runs its own scripts, style and button handler, and nothing a page
-// or anything in it could add: an inline script, a handler, a script or style
-// from elsewhere.
+// The page runs its own scripts and style, and nothing a page or anything
+// in it could add: an inline script, a handler, a script or style from
+// elsewhere.
 test("ThePageRunsNoScriptButItsOwn", async () => {
   const page = await studio.open();
   const policy = await page.evaluate(() => document.querySelector("meta[http-equiv='Content-Security-Policy']").content);
-  assert.match(policy, /^default-src 'none'; script-src 'self' 'unsafe-hashes' 'sha256-[^']+'; style-src 'sha256-[^']+'; base-uri 'none'$/);
+  assert.match(policy, /^default-src 'none'; script-src 'self'; style-src 'sha256-[^']+'; base-uri 'none'$/);
   const ran = await page.evaluate(async () => {
     window.ran = [];
     const inline = document.createElement("script");
@@ -332,5 +355,143 @@ test("WithoutBrelvonHostThePageAsksToBeOpenedInsideBrelvon", async () => {
   assert.match(await page.locator("#bv-outside").innerText(), /Open inside Brelvon/);
   assert.equal(await page.locator("#bv-tiles").isVisible(), false);
   assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// The notice of the offline copy folds to a line and stays folded; "Try
+// again" shows that it tries, and the offline page it brings back says when
+// it tried and what it found.
+test("TheOfflineNoticeFoldsAndTryAgainSaysWhatItFound", async () => {
+  const { page, files } = await studioFiles();
+  const cache = Object.assign({ "/offline": ["text/html", page.replace("<html lang=\"en\">", "<html lang=\"en\" data-brelvon-copy=\"built-in\">")] }, files);
+  const first = await openOffline(cache);
+  const notice = first.tab.locator("#bv-offline");
+  const tall = (await notice.boundingBox()).height;
+  await first.tab.click("#bv-offline-fold");
+  assert.equal(await first.tab.getAttribute("#bv-offline-fold", "aria-expanded"), "false");
+  const line = (await first.tab.locator("#bv-offline-retry").boundingBox()).height + 12;
+  assert.ok((await notice.boundingBox()).height <= line && (await notice.boundingBox()).height < tall, "one line");
+  await shoot(first.tab, "studio-offline-folded");
+
+  await first.tab.click("#bv-offline-retry");
+  assert.equal(await first.tab.locator("#bv-offline-retry").innerText(), "Trying\u2026");
+  assert.equal(await first.tab.isDisabled("#bv-offline-retry"), true);
+  assert.equal(await first.tab.locator("#bv-offline-text").innerText(), "Trying to reach the studio service\u2026");
+  await first.tab.waitForFunction(() => window.__standIn.callsOf("bvRetryOnline").length === 1);
+  const kept = await first.tab.evaluate(() => {
+    const calls = window.__standIn.calls;
+    const retry = calls.findIndex((c) => c.name === "bvRetryOnline");
+    return calls.slice(0, retry).some((c) => c.name === "bvSaveState" && JSON.parse(c.params[0]).retriedAt > 0);
+  });
+  assert.ok(kept, "the try is kept before the page goes");
+  const stored = await first.tab.evaluate(() => window.__standIn.stored);
+  await first.context.close();
+
+  // The service still cannot be reached: the editor shows the offline page again.
+  const again = await openOffline(cache, stored);
+  assert.match(await again.tab.locator("#bv-offline-text").innerText(),
+               /^Tried again at \d\d:\d\d:\d\d: the studio service still cannot be reached\. This is the studio built into Brelvon/);
+  assert.equal(await again.tab.getAttribute("#bv-offline", "class"), "notice offline folded", "still folded");
+  await again.tab.waitForTimeout(250);
+  assert.equal(JSON.parse((await again.tab.evaluate(() => window.__standIn.stored)).ui).retriedAt, 0, "said once");
+  assert.deepEqual(await audit(again.tab), []);
+  await again.context.close();
+});
+
+// Inside Brelvon the first picture is the studio: never the card asking to
+// open it inside Brelvon, never a guess at the format.
+test("TheFirstPaintShowsTheStudio", async () => {
+  const context = await studio.browser.newContext({ viewport: sizes.default });
+  const tab = await context.newPage();
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await context.route("**/studio/*.js", async (route) => { await held; return route.continue(); });
+  await context.route("**/studio/plugin/connect.js", async (route) => { await held; return route.continue(); });
+  await tab.addInitScript((s) => { window.__standInSetup = s; }, { format: "Standalone" });
+  await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
+  await tab.addInitScript(bridgeScript);
+  await tab.addInitScript(() => {
+    window.__about = [];
+    new MutationObserver(() => {
+      const about = document.getElementById("bv-about");
+      if (about && window.__about[window.__about.length - 1] !== about.textContent)
+        window.__about.push(about.textContent);
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
+  await tab.goto(studio.baseUrl + "/studio/plugin/app/?host=plugin&v=0.3.9", { waitUntil: "commit" });
+  await tab.waitForSelector("#bv-outside", { state: "attached" });
+  await tab.waitForTimeout(300);
+  assert.equal(await tab.locator("#bv-outside").isVisible(), false, "no card while the scripts load");
+  release();
+  await tab.waitForFunction(() => window.__standIn.calls.some((c) => c.name === "bvInfo") && /Standalone/.test(document.getElementById("bv-about").textContent));
+  const seen = await tab.evaluate(() => window.__about);
+  assert.ok(seen.every((t) => !/plug-in/.test(t)), "the header never said plug-in: " + seen.join(" | "));
+  await context.close();
+});
+
+// Every symbol is drawn, none is a character a machine's fonts may lack.
+test("SymbolsAreDrawnNotTakenFromFonts", async () => {
+  const page = await studio.open({ ports, update: { latest: "0.4.0", url: "https://brelvon.studio/download/" } });
+  const symbols = /[\u2190-\u265f\u2670-\u2bff\u{1f000}-\u{1faff}]/u;
+  for (const panel of panels) {
+    await showPanel(page, panel);
+    if (panel === "grooves")
+      await page.click("#groove-play");
+    const found = await page.evaluate((source) => {
+      const pattern = new RegExp(source, "u");
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      const hits = [];
+      for (let n = walker.nextNode(); n; n = walker.nextNode())
+        if (pattern.test(n.textContent) && n.parentElement.closest("[hidden]") === null)
+          hits.push(n.textContent.trim().slice(0, 40));
+      return hits.concat([...document.querySelectorAll("option")].filter((o) => pattern.test(o.textContent)).map((o) => o.textContent));
+    }, symbols.source);
+    assert.deepEqual(found, [], panel);
+  }
+  await page.context().close();
+});
+
+// Panic silences, stops the groove and says what it sent, in the status line.
+test("PanicSaysWhatItSentAndStopsTheGroove", async () => {
+  const page = await studio.open({ ports });
+  await page.evaluate(() => { document.getElementById("play-card").open = true; });
+  await page.keyboard.down("a");
+  await showPanel(page, "grooves");
+  await page.click("#groove-play");
+  await page.click("#bv-panic");
+  await lastCall(page, "bvSendPanic");
+  assert.equal((await callsOf(page, "bvStopGroove")).length, 1);
+  assert.equal(await page.locator("#bv-status").innerText(),
+               "Panic: sustain off, all sounds off and all notes off on all 16 channels, to \u201cCASIO USB-MIDI\u201d and the program's MIDI output; Rock beat stopped.");
+  assert.equal(await page.locator("#groove-message").innerText(), "Stopped.");
+  const notes = (await callsOf(page, "bvSendMidi")).map(([b]) => b);
+  assert.deepEqual(notes.slice(-1), [[0x80, 48, 0]], "the key the page held is let go");
+  await page.keyboard.up("a");
+  assert.equal((await callsOf(page, "bvSendMidi")).length, notes.length, "and not let go twice");
+  await page.click("#bv-panic");
+  assert.match(await page.locator("#bv-status").innerText(), /16 channels, to .*output\.$/, "with nothing playing, nothing stopped");
+  await page.context().close();
+});
+
+// A message appears in a place kept for it: the controls around it stay
+// where they were, under the pointer. One too long for its place scrolls
+// inside it and takes the keyboard focus for that.
+test("MessagesKeepTheirPlaceAndNeverMoveTheControls", async () => {
+  const page = await studio.open({ ports });
+  const at = (selector) => page.locator(selector).boundingBox();
+  const list = await at("#tone-list");
+  await pickTone(page, "Church Bells");
+  assert.match(await page.locator("#tone-message").innerText(), /^Church Bells sent/);
+  assert.deepEqual(await at("#tone-list"), list, "the tone list stays put on the first pick");
+  await showPanel(page, "setups");
+  const exportButton = await at("#setups-export");
+  await page.click("#setup-save");
+  assert.match(await page.locator("#setup-message").innerText(), /^Saved/);
+  assert.deepEqual(await at("#setups-export"), exportButton, "Export stays put after Save current");
+  await showPanel(page, "tones");
+  await chooseFiles(page, "#list-file", [{ name: "a.csv", content: "x" }, { name: "b.csv", content: "y" }, { name: "c.csv", content: "z" }]);
+  await page.waitForFunction(() => document.getElementById("list-message").textContent.startsWith("Refused"));
+  assert.equal(await page.getAttribute("#list-message", "tabindex"), "0", "a long report can be scrolled from the keyboard");
+  assert.equal(await page.getAttribute("#tone-message", "tabindex"), null);
   await page.context().close();
 });

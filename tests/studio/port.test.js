@@ -158,7 +158,7 @@ test("PortLossAndReturnShowAtOnceWithTheirTimeAndPanicReachesTheHost", async () 
     await shoot(page, "studio-port-" + c.event.state);
   }
   await page.click("#port-off");
-  await page.waitForFunction(() => document.getElementById("port-status").hidden, null, { timeout: 5000 });
+  await page.waitForFunction(() => !document.getElementById("port-status").textContent, null, { timeout: 5000 });
 
   await page.click("#bv-panic");
   await lastCall(page, "bvSendPanic");
@@ -166,4 +166,45 @@ test("PortLossAndReturnShowAtOnceWithTheirTimeAndPanicReachesTheHost", async () 
   assert.ok(await page.locator("#bv-panic").isVisible(), "the panic button stays at hand on every panel");
   assert.deepEqual(page.errors, []);
   await page.context().close();
+});
+
+// The standalone program listens to the keyboard's input: the port panel
+// says which input is open (the port's own by default), another or none can
+// be chosen, and the monitor tells the truth when none is open. A plug-in's
+// host routes its input, and the panel shows none of it.
+test("TheStandaloneListensToTheInputOfTheKeyboardsPort", async () => {
+  const inputs = { available: true, choice: "auto", open: "CASIO USB-MIDI MIDI 1",
+                   inputs: [{ name: "Midi Through Port-0", open: false, matches: false }, { name: "CASIO USB-MIDI MIDI 1", open: true, matches: true }] };
+  const page = await studio.open({ ports, inputs });
+  await showPanel(page, "port");
+  await page.waitForFunction(() => !document.getElementById("input-card").hidden);
+  assert.equal(await page.locator("#input-now").innerText(),
+               "Listening to \u201cCASIO USB-MIDI MIDI 1\u201d, the input of your keyboard's port: what you play lights up in the monitor.");
+  assert.deepEqual(await page.locator("#input-choice option").allInnerTexts(),
+                   ["Your keyboard's own input (CASIO USB-MIDI MIDI 1)", "Midi Through Port-0", "CASIO USB-MIDI MIDI 1", "None"]);
+  assert.equal(await page.inputValue("#input-choice"), "auto");
+  await shoot(page, "studio-port-input");
+
+  await page.selectOption("#input-choice", "");
+  assert.deepEqual(await lastCall(page, "bvSetMidiInput"), [""]);
+  await page.waitForFunction(() => document.getElementById("port-message").textContent === "No MIDI input is listened to.");
+  assert.equal(await page.locator("#input-now").innerText(), "Listening to no MIDI input: the monitor shows nothing you play.");
+  await showPanel(page, "monitor");
+  assert.equal(await page.locator("#held").innerText(),
+               "Brelvon listens to no MIDI input yet: choose your keyboard's port or input on the Port panel, then play.");
+  await showPanel(page, "port");
+  await page.selectOption("#input-choice", "Midi Through Port-0");
+  await page.waitForFunction(() => document.getElementById("port-message").textContent.startsWith("Listening to"));
+  assert.deepEqual(await message(page, "#port-message"), { text: "Listening to \u201cMidi Through Port-0\u201d.", kind: "good" });
+  await showPanel(page, "monitor");
+  assert.equal(await page.locator("#held").innerText(), "Play your keyboard: held keys light up here.");
+  await page.context().close();
+
+  const plugin = await studio.open({ ports, format: "VST3" });
+  await showPanel(plugin, "port");
+  await plugin.waitForFunction(() => window.__standIn.callsOf("bvMidiInputs").length > 0);
+  assert.equal(await plugin.locator("#input-card").isVisible(), false);
+  await showPanel(plugin, "monitor");
+  assert.equal(await plugin.locator("#held").innerText(), "Play your keyboard: held keys light up here.");
+  await plugin.context().close();
 });

@@ -9,6 +9,8 @@ const ports = [
   { name: "CASIO USB-MIDI", open: true, suggested: true },
   { name: "Digital Piano", open: false, suggested: true }
 ];
+// A plug-in, whose grooves run free on request.
+const format = "VST3";
 
 let studio;
 before(async () => { studio = await startStudio(); });
@@ -31,7 +33,7 @@ async function makeBallad(page) {
 }
 
 test("ASetupIsSavedAndRecalledWithOneClick", async () => {
-  const page = await studio.open({ ports });
+  const page = await studio.open({ ports, format });
   await makeBallad(page);
   assert.deepEqual(await message(page, "#setup-message"), { kind: "good",
     text: "Saved \u201cBallad\u201d: Warm Pad (ch 2) \u00b7 keyboard ch 2 \u00b7 port CASIO USB-MIDI \u00b7 echo on \u00b7 groove Bass line, free-run 100 BPM." });
@@ -51,7 +53,7 @@ test("ASetupIsSavedAndRecalledWithOneClick", async () => {
   await page.click(".recall:has-text('Ballad')");
   await page.waitForFunction(() => document.getElementById("setup-message").textContent.startsWith("Recalled"));
   assert.deepEqual(await message(page, "#setup-message"), { kind: "good",
-    text: "Recalled \u201cBallad\u201d: Warm Pad sent to \u201cCASIO USB-MIDI\u201d and the program's MIDI output on channel 2 \u00b7 echo on \u00b7 groove Bass line ready." });
+    text: "Recalled \u201cBallad\u201d: Warm Pad sent to \u201cCASIO USB-MIDI\u201d and the host's MIDI output on channel 2 \u00b7 echo on \u00b7 groove Bass line ready." });
   assert.deepEqual((await callsOf(page, "bvSetDirectOutput")).slice(before.port), [["CASIO USB-MIDI"]]);
   assert.deepEqual(await lastCall(page, "bvSetEcho"), [true]);
   const sent = (await callsOf(page, "bvSelectTone")).slice(before.tone);
@@ -66,7 +68,7 @@ test("ASetupIsSavedAndRecalledWithOneClick", async () => {
 });
 
 test("SetupsTravelWithTheProjectAndAsAFile", async () => {
-  const first = await studio.open({ ports });
+  const first = await studio.open({ ports, format });
   await showPanel(first, "grooves");
   await first.click("#pattern-new");
   await first.fill("#pattern-name", "Intro groove");
@@ -79,7 +81,7 @@ test("SetupsTravelWithTheProjectAndAsAFile", async () => {
   const file = await savedFile(first, () => first.click("#setups-export"));
   await first.context().close();
 
-  const second = await studio.open(Object.assign({ ports }, stored));
+  const second = await studio.open(Object.assign({ ports, format }, stored));
   await showPanel(second, "setups");
   assert.deepEqual(await second.locator(".recall .label").allInnerTexts(), ["Intro"], "setups come back with the project");
   await second.context().close();
@@ -89,7 +91,7 @@ test("SetupsTravelWithTheProjectAndAsAFile", async () => {
   assert.deepEqual(data.setups.map((s) => [s.name, s.groove]), [["Intro", data.patterns[0].id]]);
   assert.equal(data.patterns[0].name, "Intro groove", "the file carries the pattern its setups use");
 
-  const third = await studio.open({ ports: [] });
+  const third = await studio.open({ ports: [], format });
   await showPanel(third, "setups");
   const importFile = async (name, content) => {
     const before = await third.locator("#setup-message").textContent();

@@ -58,9 +58,9 @@ async function startStudio() {
     // and tone, ...). withHost false opens it as a plain browser would;
     // clock installs a controllable clock before the page's scripts run;
     // url and studioPage false open another page instead; platform is what
-    // navigator.platform says.
-    async open(setup = {}, { withHost = true, viewport = sizes.default, clock = false, url = appPath, studioPage = true, platform } = {}) {
-      const context = await browser.newContext({ viewport });
+    // navigator.platform says; touch gives the page a touch screen.
+    async open(setup = {}, { withHost = true, viewport = sizes.default, clock = false, url = appPath, studioPage = true, platform, touch = false } = {}) {
+      const context = await browser.newContext({ viewport, hasTouch: touch });
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
@@ -165,5 +165,5 @@ function writeArtefact(name, text) {
   return file;
 }
 
-module.exports = { assert, root, bridgeSource, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone, showPanel,
-                   chooseFiles, savedFile, shoot, audit, writeArtefact };
+module.exports = { assert, root, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone,
+                   showPanel, chooseFiles, savedFile, shoot, audit, writeArtefact };

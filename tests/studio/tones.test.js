@@ -3,7 +3,7 @@
 "use strict";
 
 const { test, before, after } = require("node:test");
-const { assert, ports, startStudio, callsOf, lastCall, nextCall, message, savedUi, pickTone } = require("./support");
+const { assert, sizes, ports, startStudio, callsOf, lastCall, nextCall, message, savedUi, pickTone } = require("./support");
 
 let studio;
 before(async () => { studio = await startStudio(); });
@@ -41,7 +41,8 @@ test("CatalogueHoldsTheGeneralMidi2SetsGroupedByFamily", async () => {
   assert.equal(await page.locator(".tone").count(), 256 + 9);
   assert.equal(await page.locator("#tone-count").innerText(), "265 tones");
   await page.fill("#tone-search", "zzz no such tone");
-  await page.waitForFunction(() => document.getElementById("tone-list").textContent.includes("No tone matches"));
+  await page.waitForFunction(() => document.getElementById("tone-empty").textContent.includes("No tone matches"));
+  assert.equal(await page.locator("#tone-list").isVisible(), false);
   await page.context().close();
 });
 
@@ -176,5 +177,114 @@ test("StateOfTheEarlierPageIsReadBack", async () => {
   await page.click(".tile[data-panel=grooves]");
   assert.equal(await page.locator(".groove.current b").innerText(), "My pattern");
   assert.equal(await page.locator("#steps .cell.c-n").count(), 6);
+  await page.context().close();
+});
+
+// The tone list is a list box: one tab stop, the arrow keys (and Home, End,
+// Page Down) move the mark, Enter sends the tone marked, F makes it a
+// favourite or not, and screen readers hear the marked option.
+test("TheArrowKeysMoveThroughTheToneListAndEnterPicks", async () => {
+  const page = await studio.open({ ports });
+  const marked = () => page.evaluate(() => {
+    const list = document.getElementById("tone-list");
+    const option = document.getElementById(list.getAttribute("aria-activedescendant"));
+    return option ? [option.querySelector(".label").textContent, option.getAttribute("aria-selected")] : null;
+  });
+  await page.focus("#tone-search");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "tone-list", "the list is the next tab stop after the filters");
+  assert.deepEqual(await marked(), ["Acoustic Grand Piano", "true"]);
+  const cases = [["ArrowDown", "Wide Acoustic Grand"], ["ArrowDown", "Dark Acoustic Grand"], ["ArrowUp", "Wide Acoustic Grand"],
+                 ["PageDown", "Electric Piano 1 Variation"], ["End", "SFX Kit"], ["Home", "Acoustic Grand Piano"]];
+  for (const [key, name] of cases) {
+    await page.keyboard.press(key);
+    assert.deepEqual((await marked())[0], name, key);
+  }
+  await page.keyboard.press("ArrowDown");
+  const before = (await callsOf(page, "bvSelectTone")).length;
+  await page.keyboard.press("Enter");
+  assert.equal((await nextCall(page, "bvSelectTone", before))[0].name, "Wide Acoustic Grand");
+  await page.keyboard.press("f");
+  assert.deepEqual((await savedUi(page)).favourites, ["gm2:121:1:0"]);
+  assert.equal(await page.locator(".tone.active .star.on").count(), 1);
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => !!document.activeElement.closest("#tone-list")), false, "one tab stop: Tab leaves the list");
+  await page.context().close();
+});
+
+// At the default window's size a click at the centre of a star sets the
+// favourite: nothing clickable lies where the web view draws its scroll bar.
+test("AStarClickedAtItsCentreInTheDefaultWindowSetsTheFavourite", async () => {
+  const page = await studio.open({ ports }, { viewport: { width: 480, height: 800 } });
+  const star = page.locator(".tone[data-id='gm2:121:0:19'] .star");
+  await star.scrollIntoViewIfNeeded();
+  const [box, list] = [await star.boundingBox(), await page.locator("#tone-list").boundingBox()];
+  assert.ok(list.x + list.width - (box.x + box.width) >= 14, "the star stays 14 px or more from the list's edge, where the scroll bar is drawn");
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  assert.deepEqual((await savedUi(page)).favourites, ["gm2:121:0:19"]);
+  assert.equal(await star.evaluate((s) => s.classList.contains("on")), true);
+  assert.deepEqual(await callsOf(page, "bvSelectTone"), [], "a star is not a pick");
+  await page.context().close();
+});
+
+// The last 12 tones used, newest first, head the whole list and come back
+// with the page's state.
+test("TheTonesUsedLastComeFirst", async () => {
+  const page = await studio.open({ ports });
+  const used = ["Marimba", "Tuba", "Church Bells", "Warm Pad", "Flute", "Cello", "Banjo", "Oboe", "Shamisen", "Sitar", "Whistle", "Koto", "Celesta", "Marimba"];
+  for (const name of used)
+    await pickTone(page, name);
+  await page.fill("#tone-search", "");
+  await page.waitForFunction(() => document.querySelector("#tone-list .recent"));
+  const recent = () => page.locator(".recent .tone .label").allInnerTexts();
+  const expected = ["Marimba", "Celesta", "Koto", "Whistle", "Sitar", "Shamisen", "Oboe", "Banjo", "Cello", "Flute", "Warm Pad", "Church Bells"];
+  assert.deepEqual(await recent(), expected);
+  assert.equal(await page.locator(".recent .family").innerText(), "USED LAST");
+  await page.locator(".recent .tone", { hasText: "Koto" }).click();
+  assert.equal((await lastCall(page, "bvSelectTone"))[0].name, "Koto");
+  assert.deepEqual(await recent(), expected, "the rows stay while the pointer is among them");
+  await page.selectOption("#tone-filter", "gm2");
+  assert.equal(await page.locator(".recent").count(), 0, "only above the whole list");
+  await page.selectOption("#tone-filter", "all");
+  assert.equal((await recent())[0], "Koto");
+  assert.equal((await savedUi(page)).recent.length, 12);
+  const stored = await page.evaluate(() => window.__standIn.stored);
+  await page.context().close();
+  const again = await studio.open(stored);
+  assert.equal((await again.locator(".recent .tone .label").allInnerTexts())[0], "Koto");
+  await again.context().close();
+});
+
+// However the window is sized, the list shows a useful number of rows: in
+// its own box, or, at the smallest sizes, as the page scrolls to it.
+test("TheToneListShowsAUsefulNumberOfRowsAtEverySize", async () => {
+  const cases = [[{ width: 800, height: 600 }, 7], [{ width: 480, height: 800 }, 10], [sizes.small, 8]];
+  for (const [viewport, least] of cases) {
+    const page = await studio.open({ ports, tone: { name: "Flute", id: "gm2:121:0:73", msb: 121, lsb: 0, pc: 73, ch: 1 } }, { viewport });
+    await page.evaluate(() => { const first = document.querySelector("#tone-list .tone"); first.scrollIntoView({ block: "start" }); });
+    const rows = await page.evaluate(() => {
+      const main = document.getElementById("bv-main").getBoundingClientRect();
+      const list = document.getElementById("tone-list").getBoundingClientRect();
+      const top = Math.max(main.top, list.top), bottom = Math.min(main.bottom, list.bottom);
+      return [...document.querySelectorAll("#tone-list .tone")].filter((r) => {
+        const b = r.getBoundingClientRect();
+        return b.top >= top - 1 && b.bottom <= bottom + 1;
+      }).length;
+    });
+    assert.ok(rows >= least, rows + " whole rows at " + viewport.width + "x" + viewport.height);
+    await page.context().close();
+  }
+});
+
+test("TheSearchBoxIgnoresSpacing", async () => {
+  const page = await studio.open();
+  for (const query of ["grandpiano", "grand piano", "GrandPiano"]) {
+    await page.fill("#tone-search", query);
+    await page.waitForFunction((q) => document.getElementById("tone-count").textContent.includes(q), query);
+    assert.deepEqual((await page.locator(".tone .label").allInnerTexts()).slice(0, 2), ["Acoustic Grand Piano", "Electric Grand Piano"], query);
+  }
   await page.context().close();
 });

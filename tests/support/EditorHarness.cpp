@@ -226,6 +226,14 @@ bool clickOnScreen (juce::Point<int> where, int timeoutMs)
         && click.waitForProcessToFinish (timeoutMs);
 }
 
+bool pressKeys (const juce::StringArray& keys, int timeoutMs)
+{
+    juce::StringArray command { "xdotool", "key", "--delay", "80" };
+    command.addArray (keys);
+    juce::ChildProcess press;
+    return press.start (command) && press.waitForProcessToFinish (timeoutMs);
+}
+
 bool saveScreenshot (juce::Rectangle<int> area, const juce::File& file)
 {
     file.getParentDirectory().createDirectory();

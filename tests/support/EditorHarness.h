@@ -84,6 +84,10 @@ std::optional<juce::var> evaluate (juce::WebBrowserComponent* const& browser, co
 // A real pointer click through the X server.
 bool clickOnScreen (juce::Point<int> where, int timeoutMs);
 
+// Real key presses through the X server, to the window with the keyboard
+// focus, one after the other (xdotool's key names: "Down", "Return", "a").
+bool pressKeys (const juce::StringArray& keys, int timeoutMs);
+
 // That area of the screen as a PNG file (ImageMagick's import); true when written.
 bool saveScreenshot (juce::Rectangle<int> area, const juce::File& file);
 

@@ -16,7 +16,7 @@ const pattern = (stepsPerBeat, cells, kind = "note") => ({ id: "p", name: "P", s
 
 test("APatternBecomesTheGroovePlayersEventsOnTheirChannels", () => {
   const groove = patterns.toGroove(pattern(4, ["a-..s...", "....n---"]), 3, true, 2);
-  assert.deepEqual(groove, { lengthBeats: 4, freeRun: true, events: [
+  assert.deepEqual(groove, { lengthBeats: 4, freeRun: true, barBeats: 8, events: [
     { beat: 0, dur: 0.9, ch: 3, note: 60, vel: 120 }, { beat: 2, dur: 0.45, ch: 3, note: 60, vel: 60 },
     { beat: 2, dur: 1.8, ch: 3, note: 61, vel: 96 }] }, "held steps lengthen a note, the scale stretches beats");
   const drums = patterns.toGroove(pattern(2, ["n-n."], "drum"), 3, false);
@@ -183,4 +183,62 @@ test("TheBeatCountStartsFollowsTheTempoAndFindsTheNextBar", () => {
   assert.equal(clock.untilNext(4), 4000, "on a bar line the next bar is a whole bar away");
   clock.stop();
   assert.equal(clock.beats(), 0);
+});
+
+test("SwingDelaysTheSecondStepOfEachPairOnEvenGrids", () => {
+  const beats = (p, swing) => patterns.toGroove(p, 1, false, 1, { swing }).events.map((e) => [Math.round(e.beat * 1000) / 1000, Math.round(e.dur * 1000) / 1000]);
+  const eighths = pattern(2, ["nnnn"], "drum");
+  assert.deepEqual(beats(eighths, 50), [[0, 0.25], [0.5, 0.25], [1, 0.25], [1.5, 0.25]], "50 plays straight");
+  assert.deepEqual(beats(eighths, 66), [[0, 0.25], [0.66, 0.25], [1, 0.25], [1.66, 0.25]]);
+  assert.deepEqual(beats(eighths, 75), [[0, 0.25], [0.75, 0.225], [1, 0.25], [1.75, 0.225]], "a drum never reaches the next step");
+  assert.deepEqual(beats(pattern(4, ["nn-."]), 75), [[0, 0.338], [0.375, 0.45]], "a note ends where the step after it is swung to");
+  assert.deepEqual(beats(pattern(3, ["nnn"], "drum"), 75).map((b) => b[0]), [0, 0.333, 0.667], "triplets swing already");
+  assert.equal(patterns.swings(pattern(3, ["n"])), false);
+  assert.equal(patterns.swings(Object.assign(pattern(2, ["n"]), { timeSignature: [12, 8] })), false, "nor do the eighths of 12/8");
+  assert.equal(patterns.toGroove(Object.assign(eighths, { swing: 60 }), 1, false).events[1].beat, 0.6, "the pattern's own swing");
+});
+
+test("APatternsBarFollowsItsTimeSignature", () => {
+  const cases = [[undefined, 4, 16], [[3, 4], 3, 12], [[6, 8], 3, 12], [[12, 8], 6, 24], [[5, 4], 5, 20]];
+  for (const [timeSignature, beats, steps] of cases) {
+    const p = Object.assign(pattern(4, ["n"]), timeSignature ? { timeSignature } : {});
+    assert.deepEqual([patterns.barBeats(p), patterns.barSteps(p), patterns.toGroove(p, 1, false, 0.5).barBeats], [beats, steps, beats / 2],
+                     String(timeSignature));
+  }
+});
+
+test("ACountInClicksTheBeatsAPlayerCounts", () => {
+  const cases = [[[4, 4], [0, 1, 2, 3]], [[3, 4], [0, 1, 2]], [[6, 8], [0, 1.5]], [[12, 8], [0, 1.5, 3, 4.5]]];
+  for (const [timeSignature, beats] of cases) {
+    const clicks = patterns.toGroove(Object.assign(pattern(2, ["n"]), { timeSignature }), 1, false, 1, { countIn: true, fill: true }).fill;
+    assert.deepEqual(clicks.map((e) => e.beat), beats, timeSignature.join("/"));
+    assert.deepEqual([...new Set(clicks.map((e) => e.ch + ":" + e.note))], ["10:37"], "side stick on the drum channel");
+    assert.deepEqual(clicks.map((e) => e.vel > 100), beats.map((b) => b === 0), "the first accented");
+  }
+});
+
+test("PresetsCoverFourMetersAndEachBringsAFillOfOneBar", () => {
+  const ids = presets.map((p) => p.id);
+  for (const id of ["waltz", "ballad", "shuffle", "bossa", "funk", "rock"])
+    assert.ok(ids.includes(id), id);
+  assert.deepEqual([...new Set(presets.map(patterns.meterName))].sort(), ["12/8", "3/4", "4/4", "6/8"]);
+  for (const p of presets) {
+    assert.deepEqual(patterns.clean(p), Object.assign({}, p), p.id + " reads back as it is");
+    const groove = patterns.toGroove(p, 1, false, 1, { fill: true });
+    assert.ok(groove.fill.length > 0, p.id);
+    assert.ok(groove.fill.every((e) => e.beat < groove.barBeats && e.beat + e.dur <= groove.barBeats), p.id + ": the fill lies in its bar");
+    assert.equal(patterns.toGroove(p, 1, false).fill, undefined, p.id + ": no fill unless asked for");
+  }
+});
+
+test("TheFillGoesWithItsPatternThroughCopiesGridsAndMeters", () => {
+  const p = Object.assign(pattern(4, ["n..............."]), { swing: 58, fill: { lanes: [{ kind: "drum", note: 38, cells: "n.n.n.n.nnnnaaaa" }] } });
+  const copy = patterns.copyOf(p, "c", "Copy");
+  assert.deepEqual([copy.swing, copy.fill], [58, p.fill]);
+  assert.notEqual(copy.fill.lanes[0], p.fill.lanes[0], "a copy of its own");
+  patterns.regrid(copy, 2);
+  assert.deepEqual([copy.steps, copy.lanes[0].cells, copy.fill.lanes[0].cells], [8, "n.......", "nnnnnnaa"]);
+  patterns.setMeter(copy, [3, 4]);
+  assert.deepEqual([copy.timeSignature, copy.fill.lanes[0].cells], [[3, 4], "nnnnnn"]);
+  assert.equal(patterns.clean({ id: "x", lanes: [], swing: 90 }).swing, undefined, "swing beyond 75 plays straight");
 });

@@ -35,3 +35,25 @@ test("ATypedNumberFindsTheProgramAsShownAndNothingTypedFindsNull", () => {
   assert.equal(run(catalogue(), " \u2013 ", 1), null);
   assert.deepEqual(words("GrandPno E.Piano2 Cr\u00e8me"), ["grand", "pno", "e", "piano", "2", "creme"]);
 });
+
+// A user's list, as a keyboard's MIDNAM file names its tones.
+const list = ["PianoStrings", "Strings", "GrandPiano", "Grand Piano", "Piano 1", "Grandpiano Soft", "Acoustic Grand Piano", "Piano Pad",
+              "Upright Piano"].map((name, i) => ({ id: "l:" + i, name, family: "Mine", msb: 0, lsb: 0, pc: i }));
+const found = (query) => (run(list, query, 1) || []).map((t) => t.name);
+
+test("SearchIgnoresCaseAndSpacing", () => {
+  const grand = ["GrandPiano", "Grand Piano", "Grandpiano Soft", "Acoustic Grand Piano"];
+  for (const query of ["grandpiano", "grand piano", "GrandPiano", "GRAND  PIANO", "Grand-Piano"])
+    assert.deepEqual(found(query).slice().sort(), grand.slice().sort(), query);
+  assert.deepEqual(found("grandpiano").slice(0, 2).sort(), ["Grand Piano", "GrandPiano"], "the names that are nothing else come first");
+  assert.equal(names("grandpiano")[0], "Acoustic Grand Piano", "in the catalogue too");
+  assert.deepEqual(names("grandpiano"), names("grand piano").filter((n) => names("grandpiano").includes(n)));
+});
+
+test("WholeWordsAndTheStartOfTheNameComeFirst", () => {
+  const piano = found("piano");
+  assert.deepEqual(piano.slice(0, 4), ["Piano 1", "Piano Pad", "Grand Piano", "Acoustic Grand Piano"], piano.join(", "));
+  assert.ok(piano.indexOf("PianoStrings") > piano.indexOf("Upright Piano"), "a word that only starts with piano comes after whole words");
+  assert.equal(found("strings")[0], "Strings");
+  assert.equal(found("pi")[0], "PianoStrings", "a start of a word: the list's order among starts of names");
+});

@@ -32,7 +32,7 @@ test("StateOfTheEarlierPageBecomesAListAndAPattern", () => {
 
 test("ASetupsFileCarriesTheSetupsAndThePatternsTheyUse", () => {
   const ballad = { name: " Ballad ", tone: { name: "Warm Pad", id: "gm2:121:0:89", msb: 121, lsb: 0, pc: 89, ch: 2 }, channel: 2, port: "CASIO",
-                   echo: true, groove: "p1", freeRun: true, tempo: 100 };
+                   echo: true, groove: "p1", freeRun: true, tempo: 100, mixer: { volume: 90, expression: -1, pan: 30, reverb: -1, chorus: 0 } };
   const patterns = [{ id: "p1", name: "Mine", stepsPerBeat: 4, steps: 4, lanes: [] }, { id: "p2", name: "Unused", stepsPerBeat: 4, steps: 4, lanes: [] }];
   const read = setups.fromFile(setups.toFile([setups.clean(ballad)], patterns));
   assert.deepEqual(read, { ok: true, setups: [Object.assign({}, ballad, { name: "Ballad" })], patterns: [patterns[0]], skipped: 0 });
@@ -40,7 +40,8 @@ test("ASetupsFileCarriesTheSetupsAndThePatternsTheyUse", () => {
     ["not json", { ok: false, reason: "it is not JSON" }],
     ["{\"songs\": []}", { ok: false, reason: "it holds no setups (a setups file has a \u201csetups\u201d list)" }],
     ["{\"setups\": [{\"name\": \"\"}, {\"name\": \"Bare\", \"tone\": {\"name\": \"x\", \"pc\": 300}, \"tempo\": 10}]}",
-     { ok: true, setups: [{ name: "Bare", tone: null, channel: 1, port: "", echo: false, groove: "", freeRun: false, tempo: 0 }], patterns: [], skipped: 1 }]
+     { ok: true, setups: [{ name: "Bare", tone: null, channel: 1, port: "", echo: false, groove: "", freeRun: false, tempo: 0,
+                      mixer: { volume: -1, expression: -1, pan: -1, reverb: -1, chorus: -1 } }], patterns: [], skipped: 1 }]
   ];
   for (const [text, result] of cases)
     assert.deepEqual(setups.fromFile(text), result, text);

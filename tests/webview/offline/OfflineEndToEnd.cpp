@@ -37,8 +37,9 @@ using Clock = std::chrono::steady_clock;
 const juce::String offlineAddress = juce::WebBrowserComponent::getResourceProviderRoot() + "offline";
 
 // What the page shows: its address, whether it is the built-in studio with its
-// offline notice up and connected to BrelvonHost, the tones it lists, the
-// marker this test left in it, and whether any text reads like an error.
+// offline notice up and connected to BrelvonHost, the tones it lists (not
+// counting those used last, listed at the top again), the marker this test
+// left in it, and whether any text reads like an error.
 const juce::String pageProbe =
     "document.readyState !== 'complete' ? '' : encodeURIComponent (JSON.stringify ({"
     " href: location.href,"
@@ -46,7 +47,7 @@ const juce::String pageProbe =
     " notice: document.getElementById ('bv-offline') && ! document.getElementById ('bv-offline').hidden"
     "         ? document.getElementById ('bv-offline-text').textContent : '',"
     " connected: !! window.BrelvonHost && !! document.querySelector ('#bv-led.on'),"
-    " tones: document.querySelectorAll ('.tone').length,"
+    " tones: document.querySelectorAll ('.tone-group:not(.recent) .tone').length,"
     " marker: window.offlineMarker || null,"
     " errorText: (document.body ? document.body.innerText : '').match"
     "            (/error|could not|refused|resolv|certificate|tls|reset|timed out/i) }))";
@@ -165,11 +166,17 @@ private:
         return state;
     }
 
-    bool checkBuiltInStudio (const juce::var& state, const juce::String& what)
+    // afterTry: the page comes after a "Try again", and says what it found.
+    bool checkBuiltInStudio (const juce::var& state, const juce::String& what, bool afterTry = false)
     {
         const auto shown = checks.expect (isBuiltInStudio (state), what, json (state));
-        checks.expect (state["notice"].toString().startsWith ("You're offline right now. This is the studio built into Brelvon"),
-                       "it says that it is the built-in copy and that the user is offline", json (state["notice"]));
+        const auto notice = state["notice"].toString();
+        checks.expect (afterTry ? notice.startsWith ("Tried again at ")
+                                      && notice.contains ("the studio service still cannot be reached. This is the studio built into Brelvon")
+                                : notice.startsWith ("You're offline right now. This is the studio built into Brelvon"),
+                       afterTry ? "it says when it tried again, that the service still cannot be reached, and that it is the built-in copy"
+                                : "it says that it is the built-in copy and that the user is offline",
+                       json (state["notice"]));
         checks.expect (state["errorText"].isVoid(), "no error text is on the page", json (state["errorText"]));
         return shown;
     }
@@ -239,7 +246,7 @@ private:
         checks.expect (where.has_value() && clickOnScreen (*where, 10000), "xdotool clicks Try again");
 
         const auto state = waitForBuiltInStudio (10000, before);
-        if (checkBuiltInStudio (state, "Try again fails again and shows the built-in studio afresh"))
+        if (checkBuiltInStudio (state, "Try again fails again and shows the built-in studio afresh", true))
             checkShownOnce ("after the retry the editor navigated to the offline page once");
     }
 

@@ -2,12 +2,14 @@
 // program, or the format and the host), and the host's tempo.
 import { append, clear, h } from "../kit/dom.js";
 
+// format null: not known yet, so nothing is said about where Brelvon runs.
 export function showAbout(version, host, format) {
   const known = host && host !== "Unknown" ? host : "";
-  const where = format === "Standalone" ? "Standalone"
+  const where = format === null ? ""
+    : format === "Standalone" ? "Standalone"
     : format === "VST3" || format === "LV2" ? format + (known ? " in " + known : "")
     : known || (format && format !== "Undefined" ? format : "plug-in");
-  document.getElementById("bv-about").textContent = "v" + (version || "?") + " \u00b7 " + where;
+  document.getElementById("bv-about").textContent = "v" + (version || "?") + (where ? " \u00b7 " + where : "");
 }
 
 export function showTempo(bpm, playing) {

@@ -23,7 +23,13 @@ const paths = {
   plus: "M12 5v14M5 12h14",
   copy: "M8 8h12v12H8zM4 16V4h12",
   save: "M5 4h11l3 3v13H5zM8 4v5h7M8 20v-6h8v6",
-  recall: "M4 12a8 8 0 1 0 2.3-5.7L4 8.6M4 4v4.6h4.6"
+  recall: "M4 12a8 8 0 1 0 2.3-5.7L4 8.6M4 4v4.6h4.6",
+  minus: "M5 12h14",
+  fold: "M6 15l6-6 6 6",
+  unfold: "M6 9l6 6 6-6",
+  fill: "M3 17l4-9 4 6 4-10 3 7h3",
+  tap: "M12 3v4M5.6 5.6l2.8 2.8M18.4 5.6l-2.8 2.8M8 21l-1.5-6.5a2 2 0 0 1 3.5-1.7L11 14V10a2 2 0 0 1 4 0v4h2a3 3 0 0 1 3 3v4",
+  panic: "M12 3l10 18H2zM12 10v5M12 18v.5"
 }
 
 // icon("star", true) gives a filled star; every other icon is a line drawing.

@@ -16,11 +16,13 @@ export class BeatClock {
     this.beatsAtOrigin = 0;
   }
 
-  start(bpm) {
+  // from: the beat the count starts at, -4 for a bar of 4 beats counted in
+  // before the groove's beat 0.
+  start(bpm, from = 0) {
     this.running = true;
     this.bpm = bpm;
     this.origin = this.now();
-    this.beatsAtOrigin = 0;
+    this.beatsAtOrigin = from;
   }
 
   stop() {

@@ -4,7 +4,10 @@
 // pattern; those become a list and a pattern.
 import { fastestTempo, slowestTempo } from "./clock.js";
 import { clean as cleanList } from "./lists.js";
-import { clean as cleanPattern } from "./patterns.js";
+import { clean as cleanMixer, unset as unsetMixer } from "./mixer.js";
+import { clean as cleanPattern, mostSwing, straight } from "./patterns.js";
+import { lowestBase, highestBase } from "./playing.js";
+import { clean as cleanRecent } from "./recent.js";
 import { clean as cleanSetup } from "./setups.js";
 import { inMidiRange, isChannel } from "./tones.js";
 
@@ -12,7 +15,16 @@ export function defaults() {
   return {
     v: 2, panel: "tones", channel: 1, numbering: 1, favourites: [], lists: [], show: "all",
     groove: "rock", patterns: [], editing: "", freeRun: false, tempo: 0, switchAt: "bar", echo: false,
-    setups: [], monitor: { note: true, cc: true, pc: true }
+    setups: [], monitor: { note: true, cc: true, pc: true },
+    // The keyboard part's mixer, the tones used last, the model chosen in
+    // Your keyboard ({maker, model, file} or null), the on-screen keys'
+    // lowest C and velocity, swing chosen for presets by their id, the
+    // count-in, the offline notice folded to a line, and the play card open
+    // or folded (null: as the layout suits).
+    mixer: unsetMixer(), recent: [], keyboardModel: null, keysBase: 48, velocity: 100, presetSwing: {}, countIn: false,
+    noticeFolded: false, playOpen: null,
+    // When "Try again" was pressed offline, for the page that comes after it.
+    retriedAt: 0
   };
 }
 
@@ -54,6 +66,22 @@ export function restore(text) {
   if (ui.monitor && typeof ui.monitor === "object")
     for (const key of ["note", "cc", "pc"])
       settings.monitor[key] = ui.monitor[key] !== false;
+  settings.mixer = cleanMixer(ui.mixer);
+  settings.recent = cleanRecent(ui.recent);
+  const model = ui.keyboardModel;
+  if (model && typeof model === "object" && typeof model.model === "string")
+    settings.keyboardModel = { maker: String(model.maker || ""), model: model.model, file: String(model.file || "") };
+  if (Number.isInteger(ui.keysBase) && ui.keysBase >= lowestBase && ui.keysBase <= highestBase && ui.keysBase % 12 === 0)
+    settings.keysBase = ui.keysBase;
+  if (Number.isInteger(ui.velocity) && ui.velocity >= 1 && ui.velocity <= 127) settings.velocity = ui.velocity;
+  if (ui.presetSwing && typeof ui.presetSwing === "object")
+    for (const [id, value] of Object.entries(ui.presetSwing))
+      if (Number.isInteger(value) && value >= straight && value <= mostSwing)
+        settings.presetSwing[id] = value;
+  settings.countIn = ui.countIn === true;
+  settings.noticeFolded = ui.noticeFolded === true;
+  if (typeof ui.playOpen === "boolean") settings.playOpen = ui.playOpen;
+  if (typeof ui.retriedAt === "number" && ui.retriedAt > 0) settings.retriedAt = ui.retriedAt;
   migrate(ui, settings);
   return settings;
 }

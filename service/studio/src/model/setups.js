@@ -1,7 +1,10 @@
 // Setups: named snapshots of what the musician plays with, recalled with one
 // click: {name, tone (the tone object sent), channel, port (the port's name,
-// "" for none), echo, groove (a groove's id), freeRun, tempo}. A setups file
-// carries the setups and the user's patterns they use.
+// "" for none), echo, groove (a groove's id), freeRun, tempo, mixer (the
+// keyboard part's, mixer.js)}. A setups file carries the setups and the
+// user's patterns they use.
+import { fastestTempo, slowestTempo } from "./clock.js";
+import { clean as cleanMixer } from "./mixer.js";
 import { clean as cleanPattern } from "./patterns.js";
 import { inMidiRange, isChannel } from "./tones.js";
 
@@ -20,7 +23,8 @@ export function clean(raw) {
     echo: raw.echo === true,
     groove: typeof raw.groove === "string" ? raw.groove : "",
     freeRun: raw.freeRun === true,
-    tempo: typeof raw.tempo === "number" && raw.tempo >= 20 && raw.tempo <= 300 ? raw.tempo : 0
+    tempo: typeof raw.tempo === "number" && raw.tempo >= slowestTempo && raw.tempo <= fastestTempo ? raw.tempo : 0,
+    mixer: cleanMixer(raw.mixer)
   };
 }
 

@@ -21,12 +21,16 @@ export function listsLayout() {
     lists: h("ul.lists", { id: "lists" }),
     exportMessage: messageLine("export-message"),
     exportLabel: h("span.small.grow", { id: "export-what" }),
-    summaryCount: h("span.small", { id: "lists-count" })
+    summaryCount: h("span.small", { id: "lists-count" }),
+    // Your keyboard (keyboard-models.js) goes here.
+    modelsSlot: h("div.models-slot")
   };
   const exportButton = (format, label) => h("button.btn", { type: "button", id: "export-" + format, "data-click": "export", "data-format": format },
                                             icon("download"), label);
   parts.card = h("details.card.lists-card", { id: "lists-card" },
-    h("summary", null, h("h2", { text: "Your tone lists" }), parts.summaryCount),
+    h("summary", null, h("h2", { text: "Keyboard and lists" }), parts.summaryCount),
+    parts.modelsSlot,
+    h("h3", { text: "Import a file" }),
     h("p.small", { text: "Bring your keyboard's own tones: import its MIDNAM file (the patch-name file DAWs use), a .reabank file or a CSV list "
                          + "(name, msb, lsb, program)." }),
     h("div.row", null, parts.importButton, parts.fileInput,

@@ -57,7 +57,10 @@ export function listsCard(studio, container, tones) {
   studio.on("lists", () => render(c));
   return {
     render: () => render(c),
-    importFiles: (files) => importFiles(c, files),
+    slot: c.parts.modelsSlot,
+    card: c.parts.card,
+    // -> a promise of what the import said, {text, kind}, in line.
+    importFiles: (files, line) => importFiles(c, files, line),
     // Open beside the tone list where two columns fit; folded over it in one.
     restore() { c.parts.card.open = document.body.classList.contains("wide"); render(c); }
   };
@@ -155,11 +158,13 @@ function readFile(file) {
   return readFileText(file).then((text) => ({ file, text }), () => ({ file, refused: "it cannot be read" }));
 }
 
-function importFiles(c, files) {
+// line: the message line that tells what the import did, the card's own
+// unless Your keyboard imports.
+function importFiles(c, files, line = c.parts.message) {
   if (!files.length)
-    return Promise.resolve();
+    return Promise.resolve({ text: "", kind: "" });
   c.parts.card.open = true;
-  say(c.parts.message, "Reading " + files.map((f) => f.name).join(", ") + "\u2026", "");
+  say(line, "Reading " + files.map((f) => f.name).join(", ") + "\u2026", "");
   return Promise.all(files.map(readFile)).then((picked) => {
     // A device's file before the files extending it, whatever the order picked.
     const extending = (p) => p.text !== undefined && isExtension(p.text);
@@ -167,13 +172,15 @@ function importFiles(c, files) {
       .map((p) => (p.refused ? { text: "Refused " + p.file.name + ": " + p.refused + ".", kind: "bad" } : importText(c, p.file, p.text)));
     const order = ["bad", "warn", "", "good"];
     const kind = results.map((r) => r.kind).sort((a, b) => order.indexOf(a) - order.indexOf(b))[0];
-    say(c.parts.message, results.map((r) => r.text).join(" "), kind);
+    const said = { text: results.map((r) => r.text).join(" "), kind };
+    say(line, said.text, said.kind);
     const imported = results.filter((r) => r.list).pop();
     c.studio.save();
     c.studio.listsChanged();
     if (imported)
       c.tones.showList(imported.list.id);
     render(c);
+    return said;
   });
 }
 

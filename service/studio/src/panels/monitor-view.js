@@ -61,12 +61,15 @@ function keyboard(parts) {
   }
 }
 
-// lit, ringing: the notes held and those the pedal holds.
-export function heldText(lit, ringing) {
+// lit, ringing: the notes held and those the pedal holds; input: the
+// studio's live input {available, open}: the standalone program hears the
+// keyboard only through an input it listens to.
+export function heldText(lit, ringing, input) {
   const names = [...lit].sort((a, b) => a - b).map(noteName);
   const ring = [...ringing].filter((n) => !lit.has(n)).sort((a, b) => a - b).map(noteName);
   if (!names.length && !ring.length)
-    return "Play your keyboard: held keys light up here.";
+    return input.available && !input.open ? "Brelvon listens to no MIDI input yet: choose your keyboard's port or input on the Port panel, then play."
+      : "Play your keyboard: held keys light up here.";
   return (names.length ? "Holding " + names.join(" ") : "") + (ring.length ? (names.length ? " \u00b7 " : "") + "sustained " + ring.join(" ") : "");
 }
 

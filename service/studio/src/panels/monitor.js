@@ -23,6 +23,7 @@ export function monitorPanel(studio, panel) {
     },
     clearLog: () => clear(m.parts.log)
   });
+  studio.on("route", () => renderKeys(m));
   return {
     restore() { renderKeys(m); renderFilters(m); },
     note: (e) => note(m, e),
@@ -42,7 +43,7 @@ function renderKeys(m) {
     key.classList.toggle("lit", lit.has(Number(n)));
     key.classList.toggle("ringing", !lit.has(Number(n)) && ringing.has(Number(n)));
   }
-  m.parts.held.textContent = heldText(lit, ringing);
+  m.parts.held.textContent = heldText(lit, ringing, m.studio.live.input);
   const down = m.pedal.size > 0;
   m.parts.sustain.textContent = down ? "Sustain on" : "Sustain off";
   m.parts.sustain.classList.toggle("amber", down);

@@ -7,7 +7,7 @@ import { count } from "../kit/counts.js";
 import { h, options } from "../kit/dom.js";
 import { messageLine } from "../kit/messages.js";
 import { fastestTempo, slowestTempo } from "../model/clock.js";
-import { drumKit, laneName, maxSteps, resolutions } from "../model/patterns.js";
+import { barSteps, drumKit, laneName, maxSteps, meters, resolutions, timeSignatureOf } from "../model/patterns.js";
 
 const brushes = [["a", "Accent"], ["n", "Normal"], ["s", "Soft"], ["-", "Hold"]];
 
@@ -22,6 +22,9 @@ export function editorLayout(gridNode, brush) {
     name: h("input.field.grow", { id: "pattern-name", "aria-label": "Pattern name", maxlength: "60", "data-change": "name" }),
     steps: h("input.field.narrow", { type: "number", id: "pattern-steps", min: "1", max: String(maxSteps), "data-change": "steps" }),
     resolution: options(h("select.field", { id: "pattern-resolution", "data-change": "resolution" }), resolutions, 4),
+    meter: h("select.field", { id: "pattern-meter", "data-change": "meter" }),
+    parts: [["loop", "Loop"], ["fill", "Fill"]].map(([value, label]) => h("label.brush", null,
+      h("input", { type: "radio", name: "pattern-part", id: "part-" + value, value, checked: value === "loop", "data-change": "part" }), label)),
     laneDrum: options(h("select.field.grow", { id: "lane-drum", "aria-label": "Drum to add" }), drumKit().map((d) => [d.note, d.note + " " + d.name]), 38),
     laneNote: h("input.field.narrow", { id: "lane-note", value: "C4", "aria-label": "Note to add, such as C4 or F#2" }),
     laneChoice: h("select.field.grow", { id: "lane-choice", "aria-label": "Lane to remove" }),
@@ -35,18 +38,20 @@ export function editorLayout(gridNode, brush) {
     smfGrid: options(h("select.field", { id: "smf-grid", "aria-label": "Grid for a MIDI file's notes" }), resolutions, 4),
     message: messageLine("editor-message")
   };
-  parts.ownControls = [parts.name, parts.steps, parts.resolution, parts.laneDrum, parts.laneNote, parts.laneChoice, parts.addDrum, parts.addNote,
-                       parts.removeLane];
+  parts.ownControls = [parts.name, parts.steps, parts.resolution, parts.meter, parts.laneDrum, parts.laneNote, parts.laneChoice, parts.addDrum,
+                       parts.addNote, parts.removeLane];
   parts.card = h("div.card.fill.editor", null,
     h("div.row", null, parts.title, parts.copy, ...parts.own),
     h("div.row", null, parts.name),
     h("div.row", null,
       h("label.small", { for: "pattern-steps", text: "Steps" }), parts.steps,
-      h("label.small", { for: "pattern-resolution", text: "Grid" }), parts.resolution),
+      h("label.small", { for: "pattern-resolution", text: "Grid" }), parts.resolution,
+      h("label.small", { for: "pattern-meter", text: "Time" }), parts.meter),
+    h("div.brushes", { role: "radiogroup", "aria-label": "Part shown" }, parts.parts),
     h("div.brushes", { role: "radiogroup", "aria-label": "Steps you paint" },
       brushes.map(([value, label]) => h("label.brush.c-" + (value === "-" ? "h" : value), null,
         h("input", { type: "radio", name: "brush", value, checked: value === brush, "data-change": "brush" }), label))),
-    h("div.scroll.grid-scroll", null, gridNode),
+    h("div.grid-box", null, gridNode),
     h("div.row", null, parts.laneDrum, parts.addDrum),
     h("div.row", null, h("label.small", { for: "lane-note", text: "Note" }), parts.laneNote, parts.addNote),
     h("div.row", null, parts.laneChoice, parts.removeLane),
@@ -58,17 +63,26 @@ export function editorLayout(gridNode, brush) {
   return parts;
 }
 
-// The controls' values for the pattern p in the editor (a preset can only be copied).
-export function renderEditor(parts, p) {
+// The controls' values for the pattern p in the editor (a preset can only be
+// copied); shown: the part on the grid, p itself or its fill (one bar).
+export function renderEditor(parts, p, shown) {
+  const fill = shown !== p;
   parts.title.textContent = (p.preset ? "Preset: " : "Pattern: ") + p.name;
   parts.name.value = p.name;
-  parts.steps.value = String(p.steps);
+  parts.steps.value = String(fill ? barSteps(p) : p.steps);
   parts.resolution.value = String(p.stepsPerBeat);
+  const signature = timeSignatureOf(p);
+  const choices = meters.map(([m, label]) => [m.join("/"), label]);
+  if (!choices.some(([value]) => value === signature.join("/")))
+    choices.push([signature.join("/"), signature.join("/")]);
+  options(parts.meter, choices, signature.join("/"));
   parts.copy.hidden = !p.preset;
   parts.own.forEach((b) => { b.hidden = !!p.preset; });
-  options(parts.laneChoice, p.lanes.map((lane, i) => [i, laneName(lane)]), Math.min(Number(parts.laneChoice.value) || 0, p.lanes.length - 1));
+  for (const radio of parts.parts)
+    radio.querySelector("input").checked = radio.querySelector("input").value === (fill ? "fill" : "loop");
+  options(parts.laneChoice, shown.lanes.map((lane, i) => [i, laneName(lane)]), Math.min(Number(parts.laneChoice.value) || 0, shown.lanes.length - 1));
   for (const control of parts.ownControls)
-    control.disabled = !!p.preset || (control === parts.removeLane && !p.lanes.length);
+    control.disabled = !!p.preset || (control === parts.removeLane && !shown.lanes.length) || (control === parts.steps && fill);
 }
 
 // What of the file a pattern took, for the import's message.

@@ -1,6 +1,8 @@
 // The pattern editor of the grooves panel: the groove in the editor (a
-// preset can only be copied), its name, length and grid, the level the step
-// grid paints, its lanes, and Standard MIDI Files in and out. This module
+// preset can only be copied), its name, length, grid and time signature, its
+// loop or its fill (one bar, played once on request) on the step grid, the
+// level the step grid paints, the lanes of the part shown, and Standard MIDI
+// Files in and out of the loop. This module
 // changes the pattern and renders again; pattern-editor-view.js draws it.
 //
 // grooves: what the editor asks of the panel: {current() (the groove in the
@@ -13,21 +15,22 @@ import { baseName, fileNameFor, readPicked, saveWithDialog } from "../kit/files.
 import { say } from "../kit/messages.js";
 import { parseNoteName } from "../kit/notes.js";
 import { fastestTempo, slowestTempo } from "../model/clock.js";
-import { blankCells, clear as clearPattern, copyOf, laneName, regrid, resize, resolutions, setCell } from "../model/patterns.js";
+import { barSteps, blankCells, clear as clearPattern, copyOf, fillPart, laneName, regrid, resize, resolutions, setCell, setMeter } from "../model/patterns.js";
 import { read as readSmf, toPattern as smfToPattern } from "../model/smf-read.js";
 import { write as writeSmf } from "../model/smf-write.js";
 import { editorLayout, exportedText, importedText, renderEditor } from "./pattern-editor-view.js";
 import { stepGrid } from "./step-grid.js";
 
 export function patternEditor(studio, container, grooves) {
-  const e = { studio, grooves, brush: "n" };
+  // part: "loop" or "fill", the part on the grid.
+  const e = { studio, grooves, brush: "n", part: "loop" };
   const current = () => grooves.current();
   e.grid = stepGrid({
     editable: () => !current().preset,
     brush: () => e.brush,
     readOnly: () => say(e.parts.message, "Presets stay as they are: copy this one to your patterns to change it.", ""),
     onCell: (lane, step, value) => {
-      setCell(current(), lane, step, value);
+      setCell(shown(e), lane, step, value);
       grooves.changed(current(), true);
     },
     removeLane: (at) => removeLane(e, at)
@@ -38,9 +41,11 @@ export function patternEditor(studio, container, grooves) {
     name: () => rename(e),
     steps: () => edit(e, (p) => resize(p, Number(e.parts.steps.value) || 1)),
     resolution: () => edit(e, (p) => regrid(p, Number(e.parts.resolution.value))),
+    meter: () => edit(e, (p) => setMeter(p, e.parts.meter.value.split("/").map(Number))),
+    part: (radio) => showPart(e, radio.value),
     brush: (radio) => { e.brush = radio.value; },
     copy: () => copyCurrent(e),
-    clear: () => edit(e, (p) => { clearPattern(p); say(e.parts.message, "Cleared " + p.name + ".", ""); }),
+    clear: () => edit(e, (p) => { clearPattern(shown(e)); say(e.parts.message, "Cleared " + shown(e).name + ".", ""); }),
     remove: (button) => removePattern(e, button),
     addDrum: () => addLane(e, "drum", Number(e.parts.laneDrum.value)),
     addNote: () => addNoteLane(e),
@@ -52,10 +57,32 @@ export function patternEditor(studio, container, grooves) {
   return { render: () => render(e), newPattern: () => newPattern(e), setPlayhead: e.grid.setPlayhead };
 }
 
+// The part on the grid: the loop, or the fill seen as a pattern of one bar.
+function shown(e) {
+  const p = e.grooves.current();
+  return e.part === "fill" ? fillPart(p) : p;
+}
+
 function render(e) {
   const p = e.grooves.current();
-  renderEditor(e.parts, p);
-  e.grid.render(p);
+  if (!p.fill)
+    e.part = "loop";
+  renderEditor(e.parts, p, shown(e));
+  e.grid.render(shown(e));
+}
+
+// A pattern of the user's without a fill gets an empty one, with its lanes,
+// to paint.
+function showPart(e, part) {
+  const p = e.grooves.current();
+  e.part = part;
+  if (part === "fill" && !p.fill && !p.preset) {
+    p.fill = { lanes: p.lanes.map((l) => ({ kind: l.kind, note: l.note, cells: blankCells(barSteps(p)) })) };
+    e.studio.save();
+  }
+  render(e);
+  say(e.parts.message, part === "fill" ? (p.fill ? "The fill of " + p.name + ": one bar, played once when you press Fill."
+                                                 : p.name + " has no fill.") : "", "");
 }
 
 // Changes the user's pattern in the editor; a preset stays as it is.
@@ -109,7 +136,7 @@ function addPattern(e, p, text, kind) {
 function newPattern(e) {
   const p = { id: newId(e), name: uniqueName(e, "My pattern"), stepsPerBeat: 4, steps: 16,
               lanes: [42, 38, 36].map((note) => ({ kind: "drum", note, cells: blankCells(16) })) };
-  addPattern(e, p, "New pattern " + p.name + ": paint its steps below.");
+  addPattern(e, p, "New pattern " + p.name + ": paint its steps on the grid.");
   e.parts.name.focus();
 }
 
@@ -147,22 +174,24 @@ function addLane(e, kind, note) {
   const p = e.grooves.current();
   if (p.preset)
     return;
+  const part = shown(e);
   const name = laneName({ kind, note });
-  if (p.lanes.some((l) => l.kind === kind && l.note === note)) {
-    say(e.parts.message, "The pattern has a lane for " + name + " already.", "");
+  if (part.lanes.some((l) => l.kind === kind && l.note === note)) {
+    say(e.parts.message, "The " + (part === p ? "pattern" : "fill") + " has a lane for " + name + " already.", "");
     return;
   }
-  p.lanes.push({ kind, note, cells: blankCells(p.steps) });
+  part.lanes.push({ kind, note, cells: blankCells(part.steps) });
   e.grooves.changed(p);
   say(e.parts.message, "Added the lane " + name + (kind === "drum" ? " (channel 10)." : " (keyboard channel)."), "");
 }
 
 function removeLane(e, at) {
   const p = e.grooves.current();
-  if (p.preset || !(at >= 0 && at < p.lanes.length))
+  const part = shown(e);
+  if (p.preset || !(at >= 0 && at < part.lanes.length))
     return;
-  const lane = p.lanes[at];
-  p.lanes.splice(at, 1);
+  const lane = part.lanes[at];
+  part.lanes.splice(at, 1);
   e.grooves.changed(p);
   say(e.parts.message, "Removed the lane " + laneName(lane) + ".", "");
 }

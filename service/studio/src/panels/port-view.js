@@ -4,23 +4,31 @@
 // panels/port.js holds them.
 import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
-import { messageLine } from "../kit/messages.js";
+import { messageArea, messageLine } from "../kit/messages.js";
 import { hexByte } from "../kit/notes.js";
 
 // The panel's frame; -> its parts by name.
 export function portLayout() {
   const parts = {
     ports: h("ul.ports", { id: "port-list" }),
-    message: messageLine("port-message"),
-    // What happened to the port by itself (lost, back, refused), with when.
-    status: messageLine("port-status"),
+    // What the musician's choices did, and what happened to the port by
+    // itself (lost, back, refused), with when.
+    messages: messageArea("port-message", "port-status"),
     echo: h("input", { type: "checkbox", id: "echo", role: "switch", "data-change": "echo" }),
     echoHint: h("p.small", { id: "echo-hint" }),
     raw: h("input.field.grow", { id: "raw-midi", placeholder: "e.g. B0 07 64", spellcheck: "false", "aria-label": "Raw MIDI bytes in hex",
                                  "data-keydown": "rawKey" }),
     rawMessage: messageLine("raw-message"),
-    sentLog: h("ol.log.scroll", { id: "sent-log", "aria-label": "Sent from the studio" })
+    sentLog: h("ol.log.scroll", { id: "sent-log", "aria-label": "Sent from the studio" }),
+    // The standalone program's keyboard input; hidden in a plug-in, whose
+    // host routes its input.
+    inputs: h("div.inputs", { id: "input-card", role: "group", "aria-labelledby": "input-title", hidden: true }),
+    inputNow: h("p.small", { id: "input-now" }),
+    inputChoice: h("select.field.grow", { id: "input-choice", "data-change": "input" })
   };
+  [parts.message, parts.status] = parts.messages.children;
+  parts.inputs.append(h("h3", { id: "input-title", text: "Keyboard input" }), parts.inputNow,
+    h("div.row", null, h("label.small", { for: "input-choice", text: "Listen to" }), parts.inputChoice));
   parts.columns = [
     h("div.col.main", null,
       h("div.card", null,
@@ -31,9 +39,9 @@ export function portLayout() {
           h("button.btn", { type: "button", id: "port-off", "data-click": "choose", "data-name": "" }, icon("off"), "Off"),
           h("span.grow"),
           h("button.btn", { type: "button", id: "port-refresh", "data-click": "refresh" }, icon("refresh"), "Refresh")),
-        parts.message,
-        parts.status,
-        parts.ports),
+        parts.messages,
+        parts.ports,
+        parts.inputs),
       h("div.card", null,
         h("h2", { text: "Echo and raw MIDI" }),
         h("label.switch", null, parts.echo, "Echo what you play to the port"),
@@ -62,6 +70,26 @@ export function portRows(ports) {
                               "aria-label": (p.open ? "In use: " : "Use ") + name, "data-click": p.open ? null : "choose", "data-name": name },
         p.open ? "In use" : "Use"));
   });
+}
+
+// inputs: the processor's {choice, open, inputs: [{name, open, matches}]}
+// -> the choices of the input select, [value, label] pairs.
+export function inputChoices(inputs) {
+  const matching = inputs.inputs.find((i) => i.matches);
+  return [["auto", "Your keyboard's own input" + (matching ? " (" + matching.name + ")" : "")]]
+    .concat(inputs.inputs.map((i) => [i.name, i.name]), [["", "None"]]);
+}
+
+// What the standalone program listens to, and what follows from it.
+export function inputText(inputs, port) {
+  if (inputs.open)
+    return "Listening to \u201c" + inputs.open + "\u201d" + (inputs.choice === "auto" ? ", the input of your keyboard's port" : "")
+      + ": what you play lights up in the monitor.";
+  if (inputs.choice === "")
+    return "Listening to no MIDI input: the monitor shows nothing you play.";
+  if (inputs.choice === "auto")
+    return port ? "No input of \u201c" + port + "\u201d was found: choose your keyboard's input here." : "Choose your keyboard's port, and Brelvon listens to its input; or choose an input here.";
+  return "\u201c" + inputs.choice + "\u201d is not connected: it is listened to when it comes back.";
 }
 
 // live: the studio's live state {port, echo}.

@@ -1,15 +1,16 @@
 // The port panel: the keyboard's own MIDI port (listed, suggested, chosen),
-// echo of what is played to that port, raw messages, and a log of what the
-// studio sent and where it went. This module changes the state and renders
+// in the standalone program the MIDI input it listens to (the port's own,
+// another or none), echo of what is played to that port, raw messages, and
+// a log of what the studio sent and where it went. This module changes the state and renders
 // again; port-view.js draws it.
-import { append, clear } from "../kit/dom.js";
+import { append, clear, options } from "../kit/dom.js";
 import { handleEvents } from "../kit/events.js";
 import { keepFocus } from "../kit/focus.js";
 import { say } from "../kit/messages.js";
 import { hexByte } from "../kit/notes.js";
 import { parseHexMidi } from "../model/raw-midi.js";
 import { destination, hostOutput, kind as routeKind } from "../model/route.js";
-import { clockTime, echoHint, portError, portLayout, portRows, sentEntry } from "./port-view.js";
+import { clockTime, echoHint, inputChoices, inputText, portError, portLayout, portRows, sentEntry } from "./port-view.js";
 
 const sentLimit = 40;
 
@@ -22,7 +23,8 @@ export function portPanel(studio, panel) {
     echo: (input) => setEcho(p, input.checked),
     rawKey: (input, e) => { if (e.key === "Enter") sendRaw(p); },
     sendRaw: () => sendRaw(p),
-    clearLog: () => clear(p.parts.sentLog)
+    clearLog: () => clear(p.parts.sentLog),
+    input: (select) => chooseInput(p, select.value)
   });
   studio.on("route", () => renderEcho(p));
   studio.on("sent", (messages, what) => logSent(p, messages, what));
@@ -32,7 +34,7 @@ export function portPanel(studio, panel) {
     // echo is set to the saved choice and shown as the processor answers.
     restore() {
       renderEcho(p);
-      refresh(p).then(() => setEcho(p, studio.settings.echo));
+      refresh(p).then(() => setEcho(p, studio.settings.echo)).then(() => refreshInputs(p));
     },
     refresh: () => refresh(p),
     choosePort: (name) => choosePort(p, name),
@@ -71,7 +73,38 @@ function choosePort(p, name) {
         say(parts.message, portError(result) + ". " + (now ? "Still sending to \u201c" + now + "\u201d." : "MIDI goes to " + host + " only."), "bad");
       if (!now && studio.live.echo)
         setEcho(p, false);
-      return result;
+      return refreshInputs(p).then(() => result);
+    });
+  });
+}
+
+// The standalone program's input, as the processor tells it.
+function refreshInputs(p) {
+  return p.studio.link.midiInputs().then((inputs) => {
+    const available = !!(inputs && inputs.available);
+    p.parts.inputs.hidden = !available;
+    if (!available) {
+      p.studio.setRoute({ input: { available: false, open: "" } });
+      return;
+    }
+    inputs.inputs = Array.isArray(inputs.inputs) ? inputs.inputs : [];
+    options(p.parts.inputChoice, inputChoices(inputs), inputs.choice);
+    p.parts.inputNow.textContent = inputText(inputs, p.studio.live.port);
+    p.studio.setRoute({ input: { available: true, open: String(inputs.open || "") } });
+  });
+}
+
+function chooseInput(p, choice) {
+  say(p.parts.message, choice ? "Opening \u201c" + (choice === "auto" ? "your keyboard's own input" : choice) + "\u201d\u2026" : "Closing the input\u2026", "");
+  return p.studio.link.setMidiInput(choice).then((result) => {
+    result = result || {};
+    return refreshInputs(p).then(() => {
+      if (!result.ok)
+        say(p.parts.message, portError(result) + ".", "bad");
+      else if (result.open)
+        say(p.parts.message, "Listening to \u201c" + result.open + "\u201d.", "good");
+      else
+        say(p.parts.message, choice === "" ? "No MIDI input is listened to." : "Nothing to listen to yet: " + p.parts.inputNow.textContent, "warn");
     });
   });
 }
@@ -123,5 +156,5 @@ function changed(p, e) {
     say(p.parts.status, "Reconnected to " + name + at + ".", "good");
   else
     say(p.parts.status, portError(e) + at + ".", "bad");
-  refresh(p);
+  refresh(p).then(() => refreshInputs(p));
 }

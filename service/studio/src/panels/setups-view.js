@@ -4,6 +4,7 @@
 import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
 import { messageLine } from "../kit/messages.js";
+import { controls, valueText } from "../model/mixer.js";
 
 // The panel's frame; -> its parts by name.
 export function setupsLayout() {
@@ -37,7 +38,7 @@ export function setupsLayout() {
 // describe: the words for a setup (describeSetup with its groove found).
 export function setupRows(setups, describe) {
   if (!setups.length)
-    return [h("li.empty", { text: "No setups yet: save what you have now, on the right." })];
+    return [h("li.empty", { text: "No setups yet: save what you have now with Save current." })];
   return setups.map((s, i) => h("li.setup", { "data-setup": s.name, "data-index": i },
     h("button.recall", { type: "button", "data-focus": "recall:" + s.name, "data-click": "recall" },
       h("span.label", { text: s.name }), h("span.small", { text: describe(s) })),
@@ -48,9 +49,14 @@ export function setupRows(setups, describe) {
 }
 
 // "Warm Pad (ch 2) · keyboard ch 2 · port X · echo on · groove Bass line,
-// free-run 100 BPM"; groove: the setup's groove, null when it has none.
-export function describeSetup(s, groove) {
+// free-run 100 BPM · volume 90, pan L 34"; groove: the setup's groove, null
+// when it has none; ownClock: grooves run on the player's clock, where
+// free-run means nothing.
+export function describeSetup(s, groove, ownClock) {
+  const set = controls.filter(([key]) => s.mixer[key] >= 0);
+  const tempo = s.tempo ? " " + s.tempo + " BPM" : "";
   return [s.tone ? s.tone.name + " (ch " + s.tone.ch + ")" : "no tone", "keyboard ch " + s.channel,
           s.port ? "port " + s.port : "no port", "echo " + (s.echo ? "on" : "off"),
-          groove ? "groove " + groove.name + (s.freeRun ? ", free-run" + (s.tempo ? " " + s.tempo + " BPM" : "") : "") : "no groove"].join(" \u00b7 ");
+          groove ? "groove " + groove.name + (ownClock ? (tempo ? "," + tempo : "") : s.freeRun ? ", free-run" + tempo : "") : "no groove"]
+    .concat(set.length ? [set.map(([key, , label]) => label.toLowerCase() + " " + valueText(key, s.mixer[key])).join(", ")] : []).join(" \u00b7 ");
 }

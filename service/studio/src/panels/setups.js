@@ -1,5 +1,5 @@
 // The setups panel: named snapshots of the tone, the keyboard channel, the
-// port, echo and the groove, recalled with one click; kept in the page's
+// port, echo, the groove and the keyboard part's mixer, recalled with one click; kept in the page's
 // saved state (so they travel with the host's project) and exported or
 // imported as a JSON file. This module changes the state and renders again;
 // setups-view.js draws it.
@@ -10,6 +10,7 @@ import { handleEvents } from "../kit/events.js";
 import { readPicked, saveWithDialog } from "../kit/files.js";
 import { keepFocus } from "../kit/focus.js";
 import { say } from "../kit/messages.js";
+import { messages as mixerMessages } from "../model/mixer.js";
 import { clean as cleanSetup, fromFile as setupsFromFile, toFile as setupsToFile } from "../model/setups.js";
 import { describeSetup, setupRows, setupsLayout } from "./setups-view.js";
 
@@ -38,14 +39,14 @@ function grooves(s) {
 }
 
 function describe(s, setup) {
-  return describeSetup(setup, grooves(s).grooveById(setup.groove));
+  return describeSetup(setup, grooves(s).grooveById(setup.groove), s.studio.ownClock());
 }
 
 function snapshot(s, name) {
   const { settings, live } = s.studio;
   return cleanSetup({
     name, tone: live.tone ? live.tone.sent : null, channel: settings.channel, port: live.port, echo: live.echo,
-    groove: settings.groove, freeRun: settings.freeRun, tempo: settings.tempo
+    groove: settings.groove, freeRun: settings.freeRun, tempo: settings.tempo, mixer: settings.mixer
   });
 }
 
@@ -111,6 +112,8 @@ function recall(s, setup) {
     }
     return studio.panels.port.setEcho(setup.echo);
   }).then(() => {
+    studio.settings.mixer = Object.assign({}, setup.mixer);
+    studio.emit("mixer");
     recallTone(s, setup, said);
     said.parts.push("echo " + (studio.live.echo ? "on" : "off") + (setup.echo && !studio.live.echo ? " (no port to echo to)" : ""));
     recallGroove(s, setup, said);
@@ -121,8 +124,12 @@ function recall(s, setup) {
 }
 
 function recallTone(s, setup, said) {
-  if (!setup.tone)
+  if (!setup.tone) {
+    // The mixer, set without a tone to carry it.
+    for (const message of mixerMessages(setup.mixer, setup.channel))
+      s.studio.link.sendMidi(message);
     return;
+  }
   const t = setup.tone;
   const tone = s.studio.matchTone(t) || { name: t.name, id: t.id, msb: t.msb, lsb: t.lsb, pc: t.pc, ch: 0 };
   const sent = s.studio.sendTone(Object.assign({}, tone, { ch: tone.ch || 0 }), t.ch);

@@ -1,23 +1,25 @@
 // The step grid drawn from its pattern: lanes by steps, in blocks of up to 16
 // steps a row, and each cell's look and name. Handlers are named by
 // data-click (kit/events.js); panels/step-grid.js holds them.
+import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
-import { cellWord, laneName } from "../model/patterns.js";
+import { barSteps, cellWord, countedBeatSteps, laneName } from "../model/patterns.js";
 
 export function gridNode() {
   return h("div.steps", { id: "steps", role: "grid", "aria-label": "Steps" });
 }
 
-// Steps a row: a bar of 16ths, or two beats of finer grids.
+// Steps a row: a bar, or two beats of finer grids.
 function stepsPerBlock(pattern) {
-  return Math.min(16, pattern.stepsPerBeat * 4 <= 16 ? pattern.stepsPerBeat * 4 : pattern.stepsPerBeat * 2);
+  const bar = barSteps(pattern);
+  return bar <= 16 ? bar : Math.min(16, pattern.stepsPerBeat * 2);
 }
 
 // A cell's class and label: playhead is the step the playhead is on.
 export function paintCell(cell, pattern, laneIndex, step, playhead) {
   const lane = pattern.lanes[laneIndex];
   const c = lane.cells[step];
-  cell.className = "cell" + (c === "." ? "" : " c-" + (c === "-" ? "h" : c)) + (step % pattern.stepsPerBeat === 0 ? " beat" : "")
+  cell.className = "cell" + (c === "." ? "" : " c-" + (c === "-" ? "h" : c)) + (step % countedBeatSteps(pattern) === 0 ? " beat" : "")
     + (step === playhead ? " now" : "");
   cell.setAttribute("aria-label", laneName(lane) + ", step " + (step + 1) + " of " + pattern.steps + ": " + cellWord(c));
 }
@@ -54,5 +56,5 @@ function laneHeader(lane, laneIndex, removable) {
   // stays one tab stop.
   return h("div.lane", { role: "rowheader" }, h("span", { text: laneName(lane) }),
     removable ? h("button.remove-lane", { type: "button", tabindex: "-1", "aria-label": "Remove the lane " + laneName(lane),
-                                         title: "Remove this lane", "data-click": "removeLane", "data-lane": laneIndex }, "\u00d7") : null);
+                                         title: "Remove this lane", "data-click": "removeLane", "data-lane": laneIndex }, icon("clear")) : null);
 }

@@ -1,10 +1,14 @@
 // What the panels share: the saved settings, what is live right now (the
-// open port, the echo flag, the transport, the tone sent last), the tones the
-// studio offers, sending a tone, and events between the panels ("tone",
-// "sent", "route", "lists", "channel", "transport", "panel"). It reaches the
-// plug-in only through the link connect.js hands to the studio:
-// {selectTone, midiOutputs, setDirectOutput, setEcho, sendMidi, playGroove,
-// stopGroove, save}.
+// open port, the echo flag, the transport, the tone sent last, the keyboard
+// input and where grooves take their clock from), the tones the studio
+// offers, sending a tone with the keyboard part's mixer, and events between
+// the panels ("tone", "sent", "route", "lists", "channel", "transport",
+// "panel", "note", "panic", "mixer"). It reaches the plug-in only through the link
+// connect.js hands to the studio: {selectTone, rememberTone, midiOutputs,
+// setDirectOutput, setEcho, sendMidi, playGroove, stopGroove, midiInputs,
+// setMidiInput, keyboardModels, readKeyboardModel, save}.
+import { forTone as mixerForTone, messages as mixerMessages } from "../model/mixer.js";
+import { used as usedRecently } from "../model/recent.js";
 import { defaults as defaultSettings, restore as restoreSettings } from "../model/settings.js";
 import { destination, kind as routeKind } from "../model/route.js";
 import { catalogue, listTones, shown, toSend } from "../model/tones.js";
@@ -13,10 +17,15 @@ export class StudioState {
   constructor(link) {
     this.link = link;
     this.settings = defaultSettings();
-    this.live = { port: "", echo: false, format: "", transport: { bpm: 120, playing: false }, tone: null };
+    // input: the keyboard's MIDI input {available, open} (available in the
+    // standalone program only); clock: "own" where grooves run on the
+    // player's own clock, "host" where they follow the host.
+    this.live = { port: "", echo: false, format: "", transport: { bpm: 120, playing: false }, tone: null,
+                  input: { available: false, open: "" }, clock: "host" };
     this.panels = {};
     this.listeners = {};
     this.saveTimer = 0;
+    this.announceTimer = 0;
     this.tonesCache = null;
   }
 
@@ -59,16 +68,41 @@ export class StudioState {
     return shown(n, this.settings.numbering);
   }
 
+  // The tone as the plug-in keeps it: on the keyboard channel it carries
+  // the keyboard part's mixer, which the plug-in sends after it.
+  withMixer(sent, tone) {
+    const mixer = tone.ch ? null : mixerForTone(this.settings.mixer);
+    if (mixer)
+      sent.mixer = mixer;
+    else
+      delete sent.mixer;
+    return sent;
+  }
+
   // Sends a tone and says where it went.
   sendTone(tone, channel) {
-    const sent = toSend(tone, channel);
+    const sent = this.withMixer(toSend(tone, channel), tone);
     this.link.selectTone(sent);
     this.live.tone = { sent, tone };
+    this.settings.recent = usedRecently(this.settings.recent, tone);
+    this.save();
     this.emit("sent", [sent.msb >= 0 ? [0xb0 | (sent.ch - 1), 0, sent.msb] : null,
                        sent.lsb >= 0 ? [0xb0 | (sent.ch - 1), 32, sent.lsb] : null,
-                       [0xc0 | (sent.ch - 1), sent.pc]].filter(Boolean), tone.name);
+                       [0xc0 | (sent.ch - 1), sent.pc]].filter(Boolean).concat(sent.mixer ? mixerMessages(this.settings.mixer, sent.ch) : []),
+              tone.name);
     this.emit("tone");
     return { text: tone.name + " sent to " + destination(this.live) + " on channel " + sent.ch + ".", kind: routeKind(this.live) };
+  }
+
+  // The mixer changed: the tone sent last, on the keyboard channel, is kept
+  // with it, so the plug-in sends the new values with the tone from now on.
+  mixerChanged() {
+    this.save();
+    const current = this.live.tone;
+    if (current && !current.tone.ch) {
+      this.withMixer(current.sent, current.tone);
+      this.link.rememberTone(current.sent);
+    }
   }
 
   // The tone sent last, sent again on another channel (unless it keeps a
@@ -95,5 +129,10 @@ export class StudioState {
     const tone = this.matchTone(stored.tone);
     if (stored.tone && typeof stored.tone === "object")
       this.live.tone = { sent: stored.tone, tone: tone || { name: String(stored.tone.name || "Tone"), id: stored.tone.id, ch: 0 } };
+  }
+
+  // Where grooves take their clock from, as the plug-in tells in bvInfo.
+  ownClock() {
+    return this.live.clock === "own";
   }
 }

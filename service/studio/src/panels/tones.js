@@ -1,16 +1,18 @@
 // The tones panel: the tone sent last, the keyboard channel, the search and
-// the list to pick from (the catalogue, favourites, drum kits or one of the
-// user's lists), and the card of the user's own lists (lists.js). This
-// module changes the state and renders again; tones-view.js draws it.
-import { icon } from "../icons/icons.js";
+// the list to pick from (the tones used last, then the catalogue,
+// favourites, drum kits or one of the user's lists), the card to play and
+// mix the tone (play.js) and the card of the user's keyboard and lists
+// (lists.js, keyboard-models.js). This module changes the state and renders
+// again; tones-view.js draws it.
 import { append, clear, options } from "../kit/dom.js";
 import { handleEvents } from "../kit/events.js";
-import { keepFocus } from "../kit/focus.js";
 import { say } from "../kit/messages.js";
 import { run as runSearch } from "../model/search.js";
 import { drumChannel } from "../model/tones.js";
+import { keyboardModels } from "./keyboard-models.js";
 import { listsCard } from "./lists.js";
-import { countText, currentText, emptyNote, moreButton, showChoices, tonesLayout, toneRows } from "./tones-view.js";
+import { playCard } from "./play.js";
+import { appendRows, countText, currentText, emptyText, moreButton, paintFavourite, recentGroup, showChoices, tonesLayout } from "./tones-view.js";
 
 const shownAtOnce = 400;
 // When the studio opens, the rows that can be on screen are built before the
@@ -18,22 +20,34 @@ const shownAtOnce = 400;
 // first held the whole picture back by about a tenth of a second. The list is
 // aria-busy until it is complete.
 const firstRows = 30;
+const pageRows = 10;
 
 export function tonesPanel(studio, panel) {
-  const t = { studio, parts: tonesLayout(), limit: shownAtOnce, renders: 0, searchTimer: 0, scrollToSelected: false, shown: new Map() };
+  // serial: the number of the next option and group, so that their
+  // identifiers are never given twice.
+  const t = { studio, parts: tonesLayout(), limit: shownAtOnce, renders: 0, serial: 0, searchTimer: 0, scrollToSelected: false, shown: new Map() };
   append(panel, [t.parts.main, t.parts.side]);
-  t.lists = listsCard(studio, t.parts.side, { shownTones: () => shownTones(t), shownName: () => shownName(t), showList: (id) => showList(t, id) });
+  t.play = playCard(studio, t.parts.folds);
+  t.lists = listsCard(studio, t.parts.folds, { shownTones: () => shownTones(t), shownName: () => shownName(t), showList: (id) => showList(t, id) });
+  t.models = keyboardModels(studio, t.lists);
   handleEvents(panel, {
     search: () => { clearTimeout(t.searchTimer); t.searchTimer = setTimeout(() => { t.limit = shownAtOnce; render(t); }, 120); },
     show: () => showChosen(t),
     channel: () => changeChannel(t),
     numbering: () => changeNumbering(t),
-    pick: (button) => choose(t, t.shown.get(button.closest(".tone").dataset.id)),
-    star: (button) => toggleFavourite(t, button),
-    more: () => { t.limit = Infinity; render(t); }
+    pick: (row) => { mark(t, row); choose(t, t.shown.get(row.dataset.id)); },
+    star: (star) => { mark(t, star.closest(".tone")); toggleFavourite(t, star.closest(".tone")); },
+    listKey: (list, e) => listKey(t, e),
+    more: () => { t.limit = Infinity; render(t); t.parts.list.focus(); }
+  });
+  // Focus from the keyboard marks a row to start from; a click marks the row
+  // it lands on.
+  t.parts.list.addEventListener("focus", () => {
+    if (!active(t) && t.parts.list.matches(":focus-visible"))
+      mark(t, selectedRow(t) || t.parts.list.querySelector("[role=option]"));
   });
   studio.on("panel", (name) => { if (name === "tones") scrollToRestored(t); });
-  studio.on("tone", () => { renderCurrent(t); markSelected(t); });
+  studio.on("tone", () => { renderCurrent(t); markSelected(t); renderRecent(t); });
   studio.on("channel", () => { t.parts.channel.value = String(studio.settings.channel); });
   studio.on("lists", () => { renderShowChoices(t); render(t); renderCurrent(t); });
   return {
@@ -41,7 +55,9 @@ export function tonesPanel(studio, panel) {
       t.parts.channel.value = String(studio.settings.channel);
       t.parts.numbering.value = String(studio.settings.numbering);
       renderShowChoices(t);
+      t.play.restore();
       t.lists.restore();
+      t.models.restore();
       render(t, firstRows);
       renderCurrent(t);
       t.scrollToSelected = true;
@@ -65,7 +81,7 @@ function shownTones(t) {
 
 function shownName(t) {
   const option = t.parts.show.selectedOptions[0];
-  return option ? option.textContent.replace(/^\u2605\s*/, "") : "Tones";
+  return option ? option.textContent : "Tones";
 }
 
 function showChosen(t) {
@@ -93,44 +109,58 @@ function renderShowChoices(t) {
   options(t.parts.show, pairs, settings.show);
 }
 
+// The tones used last that the studio still offers (or, for a tone of a list
+// since removed, as it was sent), for the top of the whole list.
+function recentTones(t) {
+  return t.studio.settings.recent.map((r) => t.studio.matchTone(r) || Object.assign({ family: "" }, r, { list: "" }));
+}
+
 // rowsNow: how many rows to build at once (more when the selected tone
 // comes later, so that it can be scrolled to); the rest follow after the
 // next frame is painted.
 function render(t, rowsNow = Infinity) {
   const generation = ++t.renders;
-  const { list, search } = t.parts;
+  const { list, search, empty, more } = t.parts;
+  const activeId = active(t) ? active(t).dataset.id : null;
   list.removeAttribute("aria-busy");
+  list.removeAttribute("aria-activedescendant");
   const base = shownTones(t);
   const results = runSearch(base, search.value, t.studio.settings.numbering);
   const tones = results || base;
   const query = results ? search.value.trim() : null;
-  t.shown = new Map(tones.map((tone) => [tone.id, tone]));
-  keepFocus(list, () => {
-    clear(list);
-    if (!tones.length)
-      list.appendChild(emptyNote(query, t.studio.settings.show));
-    else
-      buildRows(t, tones, rowsNow, generation, !!results);
-  }, () => list.querySelector(".pick") || search);
+  const recent = !results && t.studio.settings.show === "all" ? recentTones(t) : [];
+  t.shown = new Map(recent.concat(tones).map((tone) => [tone.id, tone]));
+  clear(list);
+  clear(more);
+  list.hidden = !tones.length;
+  empty.hidden = !!tones.length;
+  empty.textContent = emptyText(query, t.studio.settings.show);
+  if (tones.length)
+    buildRows(t, tones, recent, rowsNow, generation, !!results);
+  if (tones.length > t.limit)
+    more.appendChild(moreButton(tones.length));
+  if (activeId)
+    mark(t, list.querySelector(".tone[data-id=\"" + CSS.escape(activeId) + "\"]") || (document.activeElement === list ? list.querySelector("[role=option]") : null));
+  // An empty list is hidden: the focus it had goes to the search.
+  if (!tones.length && (document.activeElement === list || document.activeElement === document.body))
+    search.focus();
   t.parts.count.textContent = countText(results ? results.length : null, base.length, query);
 }
 
 // Builds the rows up to the limit; those past the first rowsNow once the
 // page has painted, unless a newer render came first.
-function buildRows(t, tones, rowsNow, generation, withFamily) {
+function buildRows(t, tones, recent, rowsNow, generation, withFamily) {
   const list = t.parts.list;
   const rows = tones.slice(0, t.limit);
   const current = t.studio.live.tone;
-  const view = { selectedId: current ? current.tone.id : undefined, favourites: t.studio.settings.favourites,
-                 numbering: t.studio.settings.numbering, withFamily };
-  const build = (from, to) => {
-    append(list, toneRows(rows, from, to, view, from ? rows[from - 1].family : null));
-    if (to >= rows.length && tones.length > t.limit)
-      list.appendChild(moreButton(tones.length));
-  };
+  const view = rowView(t, withFamily);
+  if (recent.length) {
+    list.appendChild(recentGroup(recent, view, t.serial));
+    t.serial += recent.length + 1;
+  }
   const selectedAt = current ? rows.findIndex((tone) => tone.id === current.tone.id) : -1;
   const now = Math.max(rowsNow, selectedAt + firstRows);
-  build(0, now);
+  t.serial = appendRows(list, rows, 0, now, view, t.serial);
   if (now >= rows.length)
     return;
   list.setAttribute("aria-busy", "true");
@@ -139,11 +169,17 @@ function buildRows(t, tones, rowsNow, generation, withFamily) {
   const rest = () => {
     if (generation !== t.renders || !list.hasAttribute("aria-busy"))
       return;
-    build(now, rows.length);
+    t.serial = appendRows(list, rows, now, rows.length, view, t.serial);
     list.removeAttribute("aria-busy");
   };
   requestAnimationFrame(() => setTimeout(rest, 0));
   setTimeout(rest, 250);
+}
+
+function rowView(t, withFamily) {
+  const current = t.studio.live.tone;
+  return { selectedId: current ? current.tone.id : undefined, favourites: t.studio.settings.favourites,
+           numbering: t.studio.settings.numbering, withFamily };
 }
 
 function renderCurrent(t) {
@@ -156,17 +192,64 @@ function renderCurrent(t) {
   t.parts.currentNumbers.textContent = text.numbers;
 }
 
+function selectedRow(t) {
+  const current = t.studio.live.tone;
+  return current ? t.parts.list.querySelector(".tone:not(.recent .tone)[data-id=\"" + CSS.escape(current.tone.id || "") + "\"]") : null;
+}
+
 function markSelected(t) {
   const current = t.studio.live.tone;
-  const list = t.parts.list;
-  for (const row of list.querySelectorAll(".tone.selected")) {
+  for (const row of t.parts.list.querySelectorAll(".tone.selected")) {
     row.classList.remove("selected");
-    row.querySelector(".pick").removeAttribute("aria-current");
+    row.removeAttribute("aria-current");
   }
-  const row = current && list.querySelector(".tone[data-id=\"" + CSS.escape(current.tone.id || "") + "\"]");
+  if (!current)
+    return;
+  const row = selectedRow(t);
   if (row) {
     row.classList.add("selected");
-    row.querySelector(".pick").setAttribute("aria-current", "true");
+    row.setAttribute("aria-current", "true");
+  }
+}
+
+// The option the list box's keys act on.
+function active(t) {
+  const id = t.parts.list.getAttribute("aria-activedescendant");
+  return id ? document.getElementById(id) : null;
+}
+
+function mark(t, row) {
+  const list = t.parts.list;
+  const before = active(t);
+  if (before) {
+    before.classList.remove("active");
+    before.setAttribute("aria-selected", "false");
+  }
+  if (!row) {
+    list.removeAttribute("aria-activedescendant");
+    return;
+  }
+  row.classList.add("active");
+  row.setAttribute("aria-selected", "true");
+  list.setAttribute("aria-activedescendant", row.id);
+  row.scrollIntoView({ block: "nearest" });
+}
+
+function listKey(t, e) {
+  const rows = [...t.parts.list.querySelectorAll("[role=option]")];
+  if (!rows.length)
+    return;
+  const at = rows.indexOf(active(t));
+  const moves = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: rows.length - 1, PageDown: at + pageRows, PageUp: at - pageRows };
+  if (moves[e.key] !== undefined) {
+    e.preventDefault();
+    mark(t, rows[Math.max(0, Math.min(rows.length - 1, at < 0 ? 0 : moves[e.key]))]);
+  } else if ((e.key === "Enter" || e.key === " ") && at >= 0) {
+    e.preventDefault();
+    choose(t, t.shown.get(rows[at].dataset.id));
+  } else if (e.key.toLowerCase() === "f" && at >= 0 && !e.ctrlKey && !e.metaKey && !e.altKey) {
+    e.preventDefault();
+    toggleFavourite(t, rows[at]);
   }
 }
 
@@ -176,14 +259,34 @@ function scrollToRestored(t) {
   if (!t.scrollToSelected)
     return;
   t.scrollToSelected = false;
-  const mark = t.parts.list.querySelector(".tone.selected");
+  const mark = selectedRow(t);
   if (mark)
     mark.scrollIntoView({ block: "center" });
 }
 
 function choose(t, tone) {
+  if (!tone)
+    return;
   const result = t.studio.sendTone(tone, t.studio.settings.channel);
   say(t.parts.message, result.text, result.kind);
+}
+
+// The tones used last, at the top of the whole list, after each tone sent;
+// not while the musician is among them, where a row would move from under
+// the pointer or the keys.
+function renderRecent(t) {
+  const list = t.parts.list;
+  const old = list.querySelector(".tone-group.recent");
+  if (t.studio.settings.show !== "all" || t.parts.search.value.trim() || (active(t) && active(t).closest(".recent")) || list.hidden)
+    return;
+  const recent = recentTones(t);
+  recent.forEach((tone) => t.shown.set(tone.id, tone));
+  const group = recentGroup(recent, rowView(t, false), t.serial);
+  t.serial += recent.length + 1;
+  if (old)
+    list.replaceChild(group, old);
+  else
+    list.insertBefore(group, list.firstChild);
 }
 
 function changeNumbering(t) {
@@ -197,6 +300,7 @@ function changeChannel(t) {
   const value = Number(t.parts.channel.value);
   t.studio.settings.channel = value;
   t.studio.save();
+  t.studio.emit("channel");
   const current = t.studio.live.tone;
   const result = t.studio.resendCurrent(value);
   if (result)
@@ -208,26 +312,23 @@ function changeChannel(t) {
     say(t.parts.message, "Tones now go on channel " + value + ".", "");
 }
 
-function toggleFavourite(t, button) {
-  const id = button.closest(".tone").dataset.id;
+function toggleFavourite(t, row) {
+  const id = row.dataset.id;
   const favourites = t.studio.settings.favourites;
   const at = favourites.indexOf(id);
   if (at >= 0) favourites.splice(at, 1);
   else favourites.push(id);
   t.studio.save();
   if (t.studio.settings.show === "favourites") {
-    const next = button.closest(".tone").nextElementSibling;
+    const rows = [...t.parts.list.querySelectorAll("[role=option]")];
+    const next = rows[rows.indexOf(row) + 1];
     const nextId = next && next.dataset.id;
     render(t);
-    const list = t.parts.list;
-    const again = (nextId && list.querySelector("[data-focus=\"star:" + CSS.escape(nextId) + "\"]")) || list.querySelector(".star") || t.parts.show;
-    if (!button.isConnected)
-      again.focus();
+    mark(t, (nextId && t.parts.list.querySelector(".tone[data-id=\"" + CSS.escape(nextId) + "\"]")) || t.parts.list.querySelector("[role=option]"));
+    if (t.parts.list.hidden)
+      t.parts.show.focus();
     return;
   }
-  const on = at < 0;
-  button.classList.toggle("on", on);
-  button.setAttribute("aria-pressed", String(on));
-  button.title = on ? "Remove from favourites" : "Add to favourites";
-  button.replaceChild(icon("star", on), button.firstChild);
+  for (const same of t.parts.list.querySelectorAll(".tone[data-id=\"" + CSS.escape(id) + "\"]"))
+    paintFavourite(same, at < 0);
 }
