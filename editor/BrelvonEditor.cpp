@@ -106,6 +106,7 @@ juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions()
                    .withKeepPageLoadedWhenBrowserIsHidden()
                    .withUserScript (juce::String::fromUTF8 (BrelvonWebAssets::bridge_js, BrelvonWebAssets::bridge_jsSize))
                    .withInitialisationData ("brelvonVersion", juce::String (BrelvonIdentity::version))
+                   .withInitialisationData ("serviceRoot", juce::String (BrelvonIdentity::serviceRoot))
                    .withInitialisationData ("hostName", juce::String (juce::PluginHostType().getHostDescription()))
                    .withResourceProvider (serveOfflineResource);
 

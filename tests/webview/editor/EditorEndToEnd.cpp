@@ -145,7 +145,7 @@ private:
         checks.equal (json ((*loaded)["members"]),
                       json (R"(["isPlugin","version","host","selectTone","rememberTone","midiOutputs","setDirectOutput",)"
                             R"("setEcho","sendMidi","playGroove","stopGroove","saveState","loadState","info",)"
-                            R"("openExternal","retryOnline","sendPanic","midiInputs","setMidiInput","keyboardModels","readKeyboardModel","saveFile",)"
+                            R"("openExternal","openUpdate","retryOnline","sendPanic","midiInputs","setMidiInput","keyboardModels","readKeyboardModel","saveFile",)"
                             R"("onNote","onMidi","onTransport","onUpdate","onPort"])"),
                       "BrelvonHost has its members in order");
         checks.equal (json ((*loaded)["handles"][0][0]), "\"bvNote\"", "a subscription returns the backend's handle");
