@@ -1,6 +1,4 @@
-# One shared-code library (common, processor, port, editor) compiled once;
-# the VST3 and LV2 bundles, the standalone program, the CLAP module and every
-# test program link it.
+# One shared-code library, compiled once, which every deliverable and test links.
 include("${CMAKE_SOURCE_DIR}/common/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/processor/Sources.cmake")
 include("${CMAKE_SOURCE_DIR}/port/Sources.cmake")
@@ -17,15 +15,15 @@ else()
 endif()
 
 juce_add_plugin(Brelvon
-    PRODUCT_NAME "Brelvon"
-    DESCRIPTION "Brelvon"
+    PRODUCT_NAME "${BRELVON_PRODUCT_NAME}"
+    DESCRIPTION "${BRELVON_PRODUCT_NAME}"
     COMPANY_NAME "${BRELVON_COMPANY}"
     COMPANY_WEBSITE "${BRELVON_SERVICE_ROOT}"
     COMPANY_EMAIL ""
-    BUNDLE_ID "studio.brelvon.plugin"
+    BUNDLE_ID "${BRELVON_BUNDLE_ID}"
     PLUGIN_MANUFACTURER_CODE Brlv
     PLUGIN_CODE Brl1
-    VERSION ${BRELVON_PLUGIN_VERSION}
+    VERSION ${BRELVON_VERSION}
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT TRUE
@@ -61,16 +59,11 @@ target_sources(Brelvon PRIVATE
     ${BRELVON_EDITOR_SOURCES}
     "${BRELVON_PALETTE_HEADER}")
 
-target_include_directories(Brelvon PUBLIC "${CMAKE_SOURCE_DIR}")
+target_include_directories(Brelvon PUBLIC "${CMAKE_SOURCE_DIR}" "${BRELVON_IDENTITY_DIR}")
 get_filename_component(brelvon_palette_folder "${BRELVON_PALETTE_HEADER}" DIRECTORY)
 target_include_directories(Brelvon PRIVATE "${brelvon_palette_folder}")
 
 target_compile_definitions(Brelvon PUBLIC
-    BRELVON_PLUGIN_VERSION="${BRELVON_PLUGIN_VERSION}"
-    BRELVON_SERVICE_HOST="${BRELVON_SERVICE_HOST}"
-    BRELVON_SERVICE_ROOT="${BRELVON_SERVICE_ROOT}"
-    BRELVON_SECOND_ALLOWED_HOST="${BRELVON_SECOND_ALLOWED_HOST}"
-    BRELVON_MAXIMUM_STATE_BYTES=${BRELVON_MAXIMUM_STATE_BYTES}
     JUCE_LINUX_SUBPROCESS_HELPER_NAME="${BRELVON_WEBVIEW_HELPER_NAME}"
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_WEB_BROWSER=1
@@ -83,22 +76,14 @@ target_compile_definitions(Brelvon PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0)
 
-# Debian's JUCE gives JucePlugin_LV2URI the plug-in's name (no URI) unless it
-# is defined before JUCE's settings check, which comes before the LV2 header
-# JUCE generates: the URI is therefore a definition of its own too.
+# Debian's JUCE defines the LV2 URI as the plug-in's name unless it is defined first.
 target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2URI="${BRELVON_LV2_URI}")
 
-# The LV2 description (ui.ttl) is written by a build step that loads the
-# plug-in. Only the patched JUCE reads this setting
-# (setup/juce-patches/04-lv2-ui-turtle-without-editor.patch): that step then names
-# the editor resizable without creating one. A stock JUCE ignores it and
-# creates an editor there, which opens a web view and starts downloads during
-# the build.
+# The build step that writes the LV2 description then creates no editor (and
+# so no web view or downloads): setup/juce-patches/04-lv2-ui-turtle-without-editor.patch.
 target_compile_definitions(Brelvon PUBLIC JucePlugin_LV2EditorIsResizable=1)
 
-# The program of that build step, by its file name: the processor it makes
-# touches no MIDI port (processor/BrelvonProcessor.cpp, createPluginFilter).
-# Without the LV2 deliverable (Windows) there is no such program.
+# That build step's program, whose processor opens no MIDI port (none on Windows).
 if(TARGET Brelvon_LV2)
     target_compile_definitions(Brelvon PUBLIC BRELVON_LV2_DESCRIPTION_WRITER="$<TARGET_FILE_NAME:juce_lv2_helper>")
 else()

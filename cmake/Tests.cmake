@@ -4,10 +4,7 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-# Each test gets a HOME of its own, so nothing ever reads or writes the real
-# user's data folder (JUCE's user application data folder is ~/.config here).
-set(BRELVON_TEST_HOME_ROOT "${CMAKE_BINARY_DIR}/test-homes")
-
+include(TestRegistration)
 include(SharedCode)
 include(Vst3Hosting)
 
@@ -47,22 +44,6 @@ function(brelvon_label_program label target)
     add_dependencies(tests-${label} ${target})
 endfunction()
 
-# brelvon_register_test(NAME [XVFB] LABELS label... COMMAND cmd...): a ctest
-# test with a fresh HOME of its own; XVFB runs it inside a private X server.
-function(brelvon_register_test name)
-    cmake_parse_arguments(arg "XVFB" "" "LABELS;COMMAND" ${ARGN})
-    if(NOT arg_LABELS)
-        message(FATAL_ERROR "test ${name} has no LABELS (see cmake/Tests.cmake)")
-    endif()
-    set(xvfb)
-    if(arg_XVFB)
-        set(xvfb --xvfb)
-    endif()
-    add_test(NAME ${name} COMMAND "${CMAKE_SOURCE_DIR}/tests/support/with-home.sh"
-        "${BRELVON_TEST_HOME_ROOT}/${name}" ${xvfb} ${arg_COMMAND})
-    set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
-endfunction()
-
 # brelvon_add_test_areas(FOLDER): each folder in FOLDER with a CMakeLists.txt.
 function(brelvon_add_test_areas folder)
     file(GLOB areas LIST_DIRECTORIES true "${folder}/*")
@@ -73,4 +54,4 @@ function(brelvon_add_test_areas folder)
     endforeach()
 endfunction()
 
-brelvon_add_test_areas("${CMAKE_SOURCE_DIR}/tests")
+add_subdirectory("${CMAKE_SOURCE_DIR}/tests")

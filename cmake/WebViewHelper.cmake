@@ -1,12 +1,7 @@
-# On Linux a plug-in's web view runs in a process of its own, started through
-# JUCE's small helper program, which loads the plug-in's module again. Each
-# plug-in deliverable carries that program as a file beside its module, where
-# the module looks for it (by the name below); the module runs it from there and
-# never writes a program into a shared folder. Without the file beside it (a
-# CLAP module copied on its own) the module falls back to a private copy.
-# All of that is the patched JUCE's (setup/juce-patches/16-webview-subprocess-helper.patch):
-# a stock JUCE ignores the file and, as before, writes its helper into $TMPDIR
-# or /tmp and runs it from there.
+# On Linux a plug-in's web view runs in JUCE's helper program. Each plug-in
+# deliverable carries it beside its module, so the module never writes a
+# program into a shared folder to run it (the patched JUCE's
+# 16-webview-subprocess-helper.patch; without the file it runs a private copy).
 include_guard(GLOBAL)
 
 # The shared code hands this name to JUCE as JUCE_LINUX_SUBPROCESS_HELPER_NAME.

@@ -55,3 +55,13 @@ juce::String textFromUTF8 (const void* data, size_t size)
 
     return juce::String::fromUTF8 (text, (int) size);
 }
+
+juce::String loadTextFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return {};
+
+    return textFromUTF8 (bytes.getData(), bytes.getSize());
+}

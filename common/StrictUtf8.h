@@ -7,3 +7,7 @@
 // forms, no surrogates, nothing above U+10FFFF. JUCE's strings read past the
 // end of malformed UTF-8, so such bytes never become a String.
 juce::String textFromUTF8 (const void* data, size_t size);
+
+// A text file's content as UTF-8, or empty when the file is missing, is a
+// folder, cannot be read or does not hold valid UTF-8 (as textFromUTF8 reads it).
+juce::String loadTextFile (const juce::File& file);

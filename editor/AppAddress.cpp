@@ -1,5 +1,7 @@
 #include "editor/AppAddress.h"
 
+#include <BrelvonIdentity.h>
+
 #include <cstdlib>
 
 juce::String makeAppAddress (const std::optional<juce::String>& environmentValue)
@@ -7,13 +9,13 @@ juce::String makeAppAddress (const std::optional<juce::String>& environmentValue
     if (environmentValue.has_value())
         return *environmentValue;
 
-    return juce::String (serviceRoot) + "/studio/plugin/app/?host=plugin&v=" + pluginVersion;
+    return juce::String (BrelvonIdentity::serviceRoot) + "/studio/plugin/app/?host=plugin&v=" + BrelvonIdentity::version;
 }
 
 juce::String makeRefreshServiceRoot (const std::optional<juce::String>& environmentValue)
 {
     const auto root = environmentValue.value_or (juce::String()).trimCharactersAtEnd ("/");
-    return root.isNotEmpty() ? root : juce::String (serviceRoot);
+    return root.isNotEmpty() ? root : juce::String (BrelvonIdentity::serviceRoot);
 }
 
 static std::optional<juce::String> readEnvironmentVariable (const char* name)

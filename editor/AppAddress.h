@@ -4,18 +4,12 @@
 
 #include <optional>
 
-// The version text the page, the update check and the plug-in identity use.
-inline const char* const pluginVersion = BRELVON_PLUGIN_VERSION;
-
-// "https://" and the service host, without a trailing slash.
-inline const char* const serviceRoot = BRELVON_SERVICE_ROOT;
-
 // The web application's address: the built-in one, or the value of
 // "BRELVON_URL" as a whole (even an empty one) when that variable exists.
 juce::String makeAppAddress (const std::optional<juce::String>& environmentValue);
 
 // Where the online refresh job downloads the offline cache and the version
-// document from: `serviceRoot`, or, for development against a local service,
+// document from: the service root, or, for development against a local service,
 // the value of "BRELVON_SERVICE" without trailing slashes when that variable
 // is set and not empty.
 juce::String makeRefreshServiceRoot (const std::optional<juce::String>& environmentValue);

@@ -9,6 +9,7 @@
 #include "editor/WindowSize.h"
 #include "processor/BrelvonProcessor.h"
 
+#include <BrelvonIdentity.h>
 #include <BrelvonPalette.h>
 #include <BrelvonWebAssets.h>
 
@@ -104,7 +105,8 @@ juce::WebBrowserComponent::Options BrelvonEditor::makeBrowserOptions()
                    .withNativeIntegrationEnabled()
                    .withKeepPageLoadedWhenBrowserIsHidden()
                    .withUserScript (juce::String::fromUTF8 (BrelvonWebAssets::bridge_js, BrelvonWebAssets::bridge_jsSize))
-                   .withInitialisationData ("brelvonVersion", juce::String (pluginVersion))
+                   .withInitialisationData ("brelvonVersion", juce::String (BrelvonIdentity::version))
+                   .withInitialisationData ("serviceRoot", juce::String (BrelvonIdentity::serviceRoot))
                    .withInitialisationData ("hostName", juce::String (juce::PluginHostType().getHostDescription()))
                    .withResourceProvider (serveOfflineResource);
 
@@ -128,7 +130,7 @@ void BrelvonEditor::pushEvents()
         browser->emitEventIfBrowserIsVisible (eventId, payload);
     };
 
-    EventPush::pushRecords (processorRef, emit);
+    EventPush::pushMidiEvents (processorRef, emit);
     EventPush::pushTransport (processorRef, lastSentBpm, lastSentPlaying, emit);
     EventPush::pushPortEvents (processorRef, emit);
 }
@@ -154,7 +156,7 @@ void BrelvonEditor::startOnlineRefresh()
 {
     RefreshJobs::launch ([alive = aliveFlag, editor = juce::Component::SafePointer<BrelvonEditor> (this)] (RefreshJob& job)
     {
-        runOnlineRefresh (connectionTo (refreshServiceRoot), job, alive, [editor] (const juce::var& document)
+        runOnlineRefresh (serviceSettingsFor (refreshServiceRoot), job, alive, [editor] (const juce::var& document)
         {
             juce::MessageManager::callAsync ([editor, document]
             {

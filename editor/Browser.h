@@ -7,13 +7,10 @@
 
 #include <functional>
 
-// The editor's web view. It keeps foreign pages out of the plug-in (they would
-// get every native function), lets only the main frame's pages of the service
-// call native functions, asks about every navigation and tells apart who
-// started it, hands web and mail links the user opens to the system's
-// browser, falls back to the offline page when the service cannot be reached,
-// and says so when the web view cannot run. The patched JUCE's virtuals
-// (setup/juce-patches) carry the parts a stock JUCE has no hook for.
+// The editor's web view. Every page it shows may call every native function,
+// so it keeps foreign pages out (they go to the system's browser when the
+// user opened them), and it falls back to the offline page when the service
+// cannot be reached. Some of its hooks are virtuals the JUCE patches add.
 class BrelvonEditor::Browser : public juce::WebBrowserComponent
 {
 public:
@@ -34,10 +31,8 @@ public:
     // offline page again.
     void retryOnline();
 
-    // A load of the app address that has not finished by then counts as a
-    // network error: a service that accepts the connection and never answers
-    // would otherwise leave the view blank for minutes. The refresh job gives
-    // its connections as long.
+    // A load of the app address unfinished by then counts as a network error:
+    // a service that accepts and never answers would leave the view blank.
     static constexpr int appLoadTimeoutMs = 8000;
 
     static juce::String offlinePageAddress();

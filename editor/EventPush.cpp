@@ -6,13 +6,13 @@
 
 namespace EventPush
 {
-juce::var makeNoteEvent (const EditorMidiEvent& record)
+juce::var makeNoteEvent (const EditorMidiEvent& event)
 {
     auto* object = new juce::DynamicObject();
-    object->setProperty ("ch", record.channel);
-    object->setProperty ("note", record.data1);
-    object->setProperty ("vel", record.data2);
-    object->setProperty ("on", record.noteOn);
+    object->setProperty ("ch", event.channel);
+    object->setProperty ("note", event.data1);
+    object->setProperty ("vel", event.data2);
+    object->setProperty ("on", event.noteOn);
     return juce::var (object);
 }
 
@@ -29,19 +29,19 @@ static const char* kindName (EditorMidiEventKind kind)
     return "note";
 }
 
-juce::var makeMidiEvent (const EditorMidiEvent& record)
+juce::var makeMidiEvent (const EditorMidiEvent& event)
 {
-    const auto isNote = record.kind == EditorMidiEventKind::note;
+    const auto isNote = event.kind == EditorMidiEventKind::note;
 
     auto* object = new juce::DynamicObject();
-    object->setProperty ("kind", kindName (record.kind));
+    object->setProperty ("kind", kindName (event.kind));
 
-    if (record.kind == EditorMidiEventKind::hostProgram)
+    if (event.kind == EditorMidiEventKind::hostProgram)
         object->setProperty ("via", "program");
 
-    object->setProperty ("ch", record.channel);
-    object->setProperty ("d1", record.data1);
-    object->setProperty ("d2", isNote && ! record.noteOn ? 0 : record.data2);
+    object->setProperty ("ch", event.channel);
+    object->setProperty ("d1", event.data1);
+    object->setProperty ("d2", isNote && ! event.noteOn ? 0 : event.data2);
     return juce::var (object);
 }
 
@@ -89,19 +89,19 @@ bool transportChanged (double bpm, bool playing, double lastSentBpm, bool lastSe
     return std::abs (bpm - lastSentBpm) > 0.01 || playing != lastSentPlaying;
 }
 
-int pushRecords (BrelvonProcessor& processor, const Emit& emit)
+int pushMidiEvents (BrelvonProcessor& processor, const Emit& emit)
 {
     int taken = 0;
-    EditorMidiEvent record;
+    EditorMidiEvent event;
 
-    while (taken < maxRecordsPerTick && processor.popEditorEvent (record))
+    while (taken < maxMidiEventsPerTick && processor.popEditorEvent (event))
     {
         ++taken;
 
-        if (record.kind == EditorMidiEventKind::note)
-            emit ("bvNote", makeNoteEvent (record));
+        if (event.kind == EditorMidiEventKind::note)
+            emit ("bvNote", makeNoteEvent (event));
 
-        emit ("bvMidi", makeMidiEvent (record));
+        emit ("bvMidi", makeMidiEvent (event));
     }
 
     return taken;

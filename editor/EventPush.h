@@ -7,20 +7,21 @@
 
 #include <functional>
 
-// Turns the records the audio thread captured into the page's events.
+// Turns the MIDI events the audio thread captured into the page's events.
 namespace EventPush
 {
-    // Bounds one tick's work on the message thread; a full queue of 511
-    // drains within four ticks.
-    constexpr int maxRecordsPerTick = 128;
+    // Bounds one tick's work on the message thread; a full queue drains
+    // within four ticks.
+    constexpr int maxMidiEventsPerTick = 128;
+    static_assert (4 * maxMidiEventsPerTick >= BrelvonProcessor::editorEventCapacity);
 
     using Emit = std::function<void (const juce::Identifier& eventId, const juce::var& payload)>;
 
-    // "bvNote" {ch, note, vel, on}, for records of kind note only.
-    juce::var makeNoteEvent (const EditorMidiEvent& record);
+    // "bvNote" {ch, note, vel, on}, for events of kind note only.
+    juce::var makeNoteEvent (const EditorMidiEvent& event);
 
-    // "bvMidi" {kind, via (host programs only), ch, d1, d2}, for every record.
-    juce::var makeMidiEvent (const EditorMidiEvent& record);
+    // "bvMidi" {kind, via (host programs only), ch, d1, d2}, for every event.
+    juce::var makeMidiEvent (const EditorMidiEvent& event);
 
     // "bvTransport" {bpm, playing}.
     juce::var makeTransportEvent (double bpm, bool playing);
@@ -35,9 +36,9 @@ namespace EventPush
     // Emits "bvPort" for every port event waiting, oldest first.
     void pushPortEvents (BrelvonProcessor& processor, const Emit& emit);
 
-    // Takes up to maxRecordsPerTick records, oldest first, and emits "bvNote"
-    // before "bvMidi" for each note. Returns how many records were taken.
-    int pushRecords (BrelvonProcessor& processor, const Emit& emit);
+    // Takes up to maxMidiEventsPerTick captured events, oldest first, and
+    // emits "bvNote" before "bvMidi" for each note. Returns how many were taken.
+    int pushMidiEvents (BrelvonProcessor& processor, const Emit& emit);
 
     // Emits "bvTransport" when the processor's transport differs from the last
     // values sent, and remembers what it sent.

@@ -1,7 +1,9 @@
 #include "editor/FileSaveDialog.h"
 
+#include "common/AtomicFile.h"
 #include "common/DataFolder.h"
 #include "common/JsonObject.h"
+#include "common/StrictUtf8.h"
 
 namespace
 {

@@ -6,20 +6,12 @@
 #include <memory>
 #include <variant>
 
-// Saves a file the page hands over ("bvSaveFile") through the desktop's save
-// dialog: JUCE's FileChooser, run asynchronously on the message thread. On
-// Linux that is zenity's (GTK) or kdialog's dialog when one is installed,
-// else JUCE's own; each asks before an existing file is replaced. The chosen
-// file is written with the checked atomic writer, so a failed write leaves an
-// old file whole.
-//
-// Each save has exactly one outcome. It is the answer itself when no dialog
-// opens (arguments that hold no file, a dialog already open, no display), or
-// else the answer is {status: "open", id} and the outcome of that dialog goes
-// to the report callback once, with the same id: {id, status: "saved", path},
-// {id, status: "cancelled"} or {id, status: "failed", reason}. A dialog still
-// open when this object goes (its editor closed) ends unreported, with
-// nothing written.
+// Saves a file the page hands over ("bvSaveFile") through JUCE's asynchronous
+// save dialog, writing it atomically. Each save has one outcome: the answer
+// itself when no dialog opens, else the answer is {status: "open", id} and the
+// report callback gets {id, status: "saved", path}, {id, status: "cancelled"}
+// or {id, status: "failed", reason} once. A dialog still open when this object
+// goes ends unreported, with nothing written.
 class FileSaveDialog
 {
 public:

@@ -1,11 +1,12 @@
 #include "editor/NativeFunctions.h"
 
 #include "common/JsonObject.h"
-#include "editor/AppAddress.h"
 #include "editor/FileSaveDialog.h"
 #include "editor/KeyboardModels.h"
 #include "editor/SystemBrowser.h"
 #include "processor/BrelvonProcessor.h"
+
+#include <BrelvonIdentity.h>
 
 namespace
 {
@@ -227,7 +228,7 @@ juce::var NativeFunctions::makeInfoResult (const juce::String& hostName, const j
                                            const juce::String& grooveClock)
 {
     auto* object = new juce::DynamicObject();
-    object->setProperty ("version", juce::String (pluginVersion));
+    object->setProperty ("version", juce::String (BrelvonIdentity::version));
     object->setProperty ("host", hostName);
     object->setProperty ("format", format);
     object->setProperty ("bpm", bpm);

@@ -2,6 +2,8 @@
 
 #include "editor/WebAddress.h"
 
+#include <BrelvonIdentity.h>
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 namespace
@@ -43,7 +45,7 @@ bool isAllowedAddress (const juce::String& address, const juce::String& appAddre
     if (! page.has_value() || page->scheme != "https")
         return false;
 
-    const juce::String service (serviceHost), second (secondAllowedHost);
+    const juce::String service (BrelvonIdentity::serviceHost), second (BrelvonIdentity::secondAllowedHost);
 
     return page->host == service
         || page->host.endsWith ("." + service)

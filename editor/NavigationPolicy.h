@@ -2,10 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-// The service host and the second host whose https pages load in the web view.
-inline const char* const serviceHost = BRELVON_SERVICE_HOST;
-inline const char* const secondAllowedHost = BRELVON_SECOND_ALLOWED_HOST;
-
 // Which addresses may load inside the web view. Every page that loads there can
 // call every native function, so only the service's own https pages, the
 // resource root, "about:" and "data:" pages, and pages in the app address's

@@ -6,11 +6,17 @@
 #include "editor/OnlineRefresh.h"
 #include "editor/StudioFiles.h"
 
+#include <BrelvonIdentity.h>
 #include <BrelvonWebAssets.h>
 
-juce::StringArray cachedScriptPaths()
+bool isUsablePage (const juce::String& text)
 {
-    return studioScriptPaths();
+    return text.length() > 1000 && text.contains ("<html");
+}
+
+bool isUsableScript (const juce::String& text)
+{
+    return text.length() > 200 && ! text.contains ("<html");
 }
 
 juce::String offlineCacheFileName (const juce::String& path)
@@ -23,7 +29,7 @@ juce::File offlineCacheFolder (const juce::String& root)
 {
     const auto dataFolder = getDataFolder();
 
-    if (root == juce::String (serviceRoot))
+    if (root == juce::String (BrelvonIdentity::serviceRoot))
         return dataFolder;
 
     const auto folder = dataFolder.getChildFile ("developer-services")
@@ -49,21 +55,15 @@ Resource textResource (const juce::String& text, const char* mimeType)
     return utf8Resource (text.toRawUTF8(), text.getNumBytesAsUTF8(), mimeType);
 }
 
-// A page of 1000 bytes or less is an error page or a cut-off download; one
-// that is no UTF-8 text or has no html element is damaged.
-bool isUsablePage (size_t bytes, const juce::String& text)
-{
-    return bytes > 1000 && text.contains ("<html");
-}
-
 std::optional<Resource> downloadedPage (const juce::File& file)
 {
     if (! file.existsAsFile())
         return std::nullopt;
 
+    // Empty when the file is no UTF-8 text, which makes it unusable too.
     const auto text = loadTextFile (file);
 
-    if (! isUsablePage ((size_t) file.getSize(), text))
+    if (! isUsablePage (text))
         return std::nullopt;
 
     return textResource (text, "text/html");
@@ -79,7 +79,7 @@ std::optional<Resource> builtInStudioPage (juce::Span<const StudioFile> builtInS
 
     const auto text = textFromUTF8 (page->data, page->size);
 
-    if (! isUsablePage (page->size, text))
+    if (! isUsablePage (text))
         return std::nullopt;
 
     const auto at = text.indexOf ("<html") + 5;
@@ -111,9 +111,8 @@ std::optional<Resource> serveOfflineResourceWith (const juce::String& path, cons
         return builtInOfflinePage();
     }
 
-    if (cachedScriptPaths().contains (path))
+    if (studioScriptPaths().contains (path))
     {
-        // The same test the refresh job applies before it keeps a download.
         const auto downloaded = loadTextFile (folder.getChildFile (offlineCacheFileName (path)));
 
         if (isUsableScript (downloaded))

@@ -6,10 +6,12 @@
 
 #include <optional>
 
-// The scripts of the web application that are kept for offline use, fetched
-// from the service root followed by the path and served back under that path:
-// the studio's scripts, from its file list.
-juce::StringArray cachedScriptPaths();
+// What the offline cache keeps and serves: a page of more than 1000
+// characters with an html element, a script of more than 200 without one, so
+// that error pages and cut-off downloads stay out. service/studio/build.py
+// checks the studio it builds against the same rule.
+bool isUsablePage (const juce::String& text);
+bool isUsableScript (const juce::String& text);
 
 // "offline" followed by the path with every "/" replaced by "-".
 juce::String offlineCacheFileName (const juce::String& path);
@@ -29,8 +31,8 @@ inline constexpr const char* builtInCopyAttribute = "data-brelvon-copy=\"built-i
 // The resource provider behind the web view's resource root. The offline page
 // is the app page downloaded from the service root in force when there is a
 // usable one, else the studio page built into the deliverable, else the
-// built-in offline card; each of the studio's scripts is the downloaded one
-// when usable, else the built-in one. Paths are compared exactly; every answer
+// built-in offline card; each of the studio's scripts (studioScriptPaths) is
+// the downloaded one when usable, else the built-in one. Paths are compared exactly; every answer
 // is UTF-8 text.
 std::optional<juce::WebBrowserComponent::Resource> serveOfflineResource (const juce::String& path);
 

@@ -1,6 +1,6 @@
 #include "editor/OnlineRefresh.h"
 
-#include "common/DataFolder.h"
+#include "common/AtomicFile.h"
 #include "common/StrictUtf8.h"
 #include "editor/OfflineResources.h"
 #include "editor/StudioFiles.h"
@@ -59,7 +59,7 @@ AnswerVerdict judgeAnswer (const WebAddress& asked, const WebAddress& current, i
     return { AnswerVerdict::Action::follow, *next };
 }
 
-std::optional<juce::String> fetchText (const ServiceConnection& service, const juce::String& path,
+std::optional<juce::String> fetchText (const ServiceSettings& service, const juce::String& path,
                                        size_t maxBytes, RefreshJob& job)
 {
     const auto asked = parseWebAddress (service.root + path);
@@ -138,36 +138,26 @@ bool isLoopbackRoot (const juce::String& root)
     return true;
 }
 
-ServiceConnection connectionTo (const juce::String& root)
+ServiceSettings serviceSettingsFor (const juce::String& root)
 {
-    ServiceConnection connection;
-    connection.root = root;
-    connection.plainHttpAllowed = isLoopbackRoot (root);
-    connection.cacheFolder = offlineCacheFolder (root);
-    return connection;
+    ServiceSettings settings;
+    settings.root = root;
+    settings.plainHttpAllowed = isLoopbackRoot (root);
+    settings.cacheFolder = offlineCacheFolder (root);
+    return settings;
 }
 
-bool isUsableOfflinePage (const juce::String& body)
-{
-    return body.contains ("<html") && body.length() > 1000;
-}
-
-bool isUsableScript (const juce::String& body)
-{
-    return body.length() > 200 && ! body.contains ("<html");
-}
-
-void cacheOfflinePage (const ServiceConnection& service, RefreshJob& job)
+void cacheOfflinePage (const ServiceSettings& service, RefreshJob& job)
 {
     const auto body = fetchText (service, studioPagePath(), DownloadLimits::appPage, job);
 
-    if (body.has_value() && isUsableOfflinePage (*body))
+    if (body.has_value() && isUsablePage (*body))
         replaceTextFile (service.cacheFolder.getChildFile ("offline.html"), *body);
 }
 
-void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
+void cacheOfflineScripts (const ServiceSettings& service, RefreshJob& job)
 {
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
     {
         if (job.isCancelled())
             return;
@@ -179,7 +169,7 @@ void cacheOfflineScripts (const ServiceConnection& service, RefreshJob& job)
     }
 }
 
-void runOnlineRefresh (const ServiceConnection& service, RefreshJob& job,
+void runOnlineRefresh (const ServiceSettings& service, RefreshJob& job,
                        const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post)
 {
     // A cancelled job (the module is going away) touches nothing further.

@@ -1,5 +1,7 @@
 #include "editor/UpdateCheck.h"
 
+#include <BrelvonIdentity.h>
+
 #include <cstdlib>
 #include <limits>
 
@@ -27,10 +29,10 @@ int versionToNumber (const juce::String& version)
 
 bool isNewerThanPluginVersion (const juce::String& latest)
 {
-    return latest.isNotEmpty() && versionToNumber (pluginVersion) < versionToNumber (latest);
+    return latest.isNotEmpty() && versionToNumber (BrelvonIdentity::version) < versionToNumber (latest);
 }
 
-void checkForUpdate (const ServiceConnection& service, RefreshJob& job,
+void checkForUpdate (const ServiceSettings& service, RefreshJob& job,
                      const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post)
 {
     const auto body = fetchText (service, "/plugin/version.json", DownloadLimits::versionDocument, job);

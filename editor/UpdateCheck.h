@@ -14,5 +14,5 @@ bool isNewerThanPluginVersion (const juce::String& latest);
 
 // Fetches the version document and, when it names a newer version and the
 // editor is still alive, posts the whole document.
-void checkForUpdate (const ServiceConnection& service, RefreshJob& job,
+void checkForUpdate (const ServiceSettings& service, RefreshJob& job,
                      const std::shared_ptr<std::atomic<bool>>& aliveFlag, const UpdatePoster& post);

@@ -1,7 +1,6 @@
 #include "editor/WebViewFallback.h"
 
-#include "editor/AppAddress.h"
-
+#include <BrelvonIdentity.h>
 #include <BrelvonPalette.h>
 
 namespace
@@ -42,7 +41,7 @@ juce::String WebViewFallback::describe (Failure failure)
 
     if (failure == Failure::notInThisBuild)
         return "This build of Brelvon has no web view, so its window cannot show the studio. "
-               "The full build for Windows, with the studio, comes from " + juce::String (serviceRoot) + ".\n\n"
+               "The full build for Windows, with the studio, comes from " + juce::String (BrelvonIdentity::serviceRoot) + ".\n\n"
                + keepsWorking;
 
     if (failure == Failure::librariesMissing)

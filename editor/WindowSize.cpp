@@ -1,6 +1,8 @@
 #include "editor/WindowSize.h"
 
+#include "common/AtomicFile.h"
 #include "common/DataFolder.h"
+#include "common/StrictUtf8.h"
 
 namespace WindowSize
 {

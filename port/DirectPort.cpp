@@ -1,14 +1,13 @@
 #include "port/DirectPort.h"
+#include "common/AtomicFile.h"
 #include "common/DataFolder.h"
+#include "common/StrictUtf8.h"
 #include "port/PortSuggestion.h"
 
 #include <algorithm>
 
 namespace
 {
-const char* const portNotFound = "port not found";
-const char* const couldNotOpen = "could not open the port (another program may be using it)";
-
 juce::var selectionResult (bool ok, const juce::String* name, const char* error)
 {
     auto* result = new juce::DynamicObject();
@@ -118,8 +117,8 @@ juce::var DirectPort::select (const juce::String& name)
 
     auto opened = open (target);
 
-    if (opened.error != nullptr)
-        return selectionResult (false, &target, opened.error);
+    if (opened.failure != OpenFailure::none)
+        return selectionResult (false, &target, describe (opened.failure));
 
     // A choice that works ends any wait for a lost port, switching off
     // included. The ports listed now are no newcomers when this one is lost.
@@ -170,15 +169,27 @@ DirectPort::Opened DirectPort::open (const juce::String& name)
     }
 
     if (! found)
-        return { nullptr, {}, portNotFound, std::move (devices) };
+        return { nullptr, {}, OpenFailure::notFound, std::move (devices) };
 
     auto port = outputSystem->openDevice (identifier);
 
     if (port == nullptr)
-        return { nullptr, {}, couldNotOpen, std::move (devices) };
+        return { nullptr, {}, OpenFailure::refused, std::move (devices) };
 
     port->startBackgroundThread();
-    return { std::move (port), identifier, nullptr, std::move (devices) };
+    return { std::move (port), identifier, OpenFailure::none, std::move (devices) };
+}
+
+const char* DirectPort::describe (OpenFailure failure)
+{
+    switch (failure)
+    {
+        case OpenFailure::none:     return "";
+        case OpenFailure::notFound: return "port not found";
+        case OpenFailure::refused:  return "could not open the port (another program may be using it)";
+    }
+
+    return "";
 }
 
 // The new port is running before the old one goes, and the lock covers only
@@ -277,12 +288,12 @@ void DirectPort::reopen (const juce::String& name, int attempt)
         return;
     }
 
-    if (opened.error != couldNotOpen)
+    if (opened.failure != OpenFailure::refused)
         return;
 
     if (attempt >= reopenRetries)
     {
-        addEvent (Event::Kind::failed, name, couldNotOpen);
+        addEvent (Event::Kind::failed, name, describe (opened.failure));
         return;
     }
 

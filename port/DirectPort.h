@@ -9,14 +9,10 @@
 #include <memory>
 #include <optional>
 
-// The direct port: the one MIDI output that gets the processor's MIDI besides
-// the host's, as a rule the keyboard's own USB port. The message thread lists
-// the system's outputs, opens, switches and closes the port, and remembers the
-// last successful choice in a file that every instance shares. It also
-// watches the system's list: a port that leaves it is closed, and when the
-// chosen port comes back it is opened again by itself. The audio thread queues
-// blocks on the open port and never waits for the message thread: one try of
-// the lock, and the block is skipped when it is taken.
+// The direct port: the one MIDI output besides the host's, as a rule the
+// keyboard's own USB port. The message thread chooses it, remembers the choice
+// for every instance, and closes and reopens it as it leaves and comes back.
+// The audio thread tries the lock once and skips the block when it is taken.
 class DirectPort
 {
 public:
@@ -83,13 +79,18 @@ public:
     static juce::File directOutputFile();
 
 private:
+    enum class OpenFailure { none, notFound, refused };
+
     struct Opened
     {
         std::unique_ptr<MidiOutputPort> port;
         juce::String identifier;
-        const char* error = nullptr;
+        OpenFailure failure = OpenFailure::none;
         juce::Array<juce::MidiDeviceInfo> devices; // the list the port was found in
     };
+
+    // What the page is told about a failed open.
+    static const char* describe (OpenFailure failure);
 
     // The choice to reopen while no port is open: a name, or any suggested
     // port when the choice was made with "auto".

@@ -1,5 +1,7 @@
 #include "port/KeyboardInput.h"
+#include "common/AtomicFile.h"
 #include "common/DataFolder.h"
+#include "common/StrictUtf8.h"
 #include "port/PortSuggestion.h"
 
 namespace

@@ -1,11 +1,13 @@
 #include "processor/BrelvonProcessor.h"
 
+#include "processor/PluginState.h"
+
 #include <optional>
 #include <utility>
 
 namespace
 {
-// The editor's record of one incoming message; none for messages other than
+// The editor's event for one incoming message; none for messages other than
 // notes, controllers and program changes.
 std::optional<EditorMidiEvent> editorEventFor (const juce::uint8* data, int size)
 {
@@ -154,8 +156,8 @@ BrelvonProcessor::Transport BrelvonProcessor::readTransport()
     return transport;
 }
 
-// Notes, controllers and program changes become records for the editor; a
-// full queue drops the record.
+// Notes, controllers and program changes become events for the editor; a
+// full queue drops the event.
 void BrelvonProcessor::captureIncoming (const juce::MidiBuffer& incoming)
 {
     for (const auto metadata : incoming)
@@ -215,6 +217,49 @@ void BrelvonProcessor::rememberTone (const juce::var& tone)
 juce::var BrelvonProcessor::getTone() const
 {
     return readLocked (toneState);
+}
+
+void BrelvonProcessor::setUiState (const juce::String& state)
+{
+    storeLocked (uiState, state);
+    stateChanged();
+}
+
+juce::String BrelvonProcessor::getUiState() const
+{
+    return readLocked (uiState);
+}
+
+void BrelvonProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    PluginState state;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        state.tone = toneState;
+        state.ui = uiState;
+    }
+
+    state.editorWidth = editorWidth.load();
+    state.editorHeight = editorHeight.load();
+
+    const auto text = state.toText();
+    destination.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void BrelvonProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto state = PluginState::fromText (data, sizeInBytes);
+
+    if (! state.has_value())
+        return;
+
+    setUiState (state->ui);
+    editorWidth.store (state->editorWidth);
+    editorHeight.store (state->editorHeight);
+
+    if (! state->tone.isVoid())
+        selectTone (state->tone);
 }
 
 void BrelvonProcessor::queueMidi (const juce::MidiMessage& message)

@@ -21,13 +21,6 @@
 class BrelvonProcessor : public juce::AudioProcessor
 {
 public:
-    // A state text larger than this is ignored like one that is not JSON. What
-    // the processor writes is the page's state (a few megabytes at most, with
-    // its tone lists) and a few kilobytes more; the page's messages, which
-    // bring its tone and its state string, are dropped above 8 MB each by the
-    // patched JUCE (13-webview-message-size-limit.patch; a stock JUCE takes any size).
-    static constexpr int maximumStateBytes = BRELVON_MAXIMUM_STATE_BYTES;
-
     // Without inputs of its own, the processor the standalone program's holder
     // makes listens to the holder's MIDI inputs; any other has none.
     explicit BrelvonProcessor (std::unique_ptr<MidiOutputSystem> outputs = MidiOutputSystem::createDefault(),
@@ -49,6 +42,7 @@ public:
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
+    // The state in the host's project, as PluginState writes and reads it.
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -69,6 +63,11 @@ public:
 
     void setEcho (bool enabled);
     bool isEchoEnabled() const;
+
+    // The queues between the audio thread and the others: captured MIDI for
+    // the editor, raw messages for the next block. A full queue drops new items.
+    static constexpr int queueSlots = 512;
+    static constexpr int editorEventCapacity = SpscQueue<EditorMidiEvent, queueSlots>::capacity;
 
     // The editor's timer takes captured MIDI from here, oldest first.
     bool popEditorEvent (EditorMidiEvent& event);
@@ -130,7 +129,6 @@ private:
     std::atomic<double> transportBpm { 120.0 };
     std::atomic<bool> transportPlaying { false };
     std::atomic<int32_t> editorWidth { 0 }, editorHeight { 0 };
-    static constexpr int queueSlots = 512;
     SpscQueue<OutgoingMidiRecord, queueSlots> outgoingMidi;
     SpscQueue<EditorMidiEvent, queueSlots> editorEvents;
     ToneSelection selectedTone;

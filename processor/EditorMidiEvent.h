@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// Kinds of MIDI the audio thread records for the editor.
+// Kinds of MIDI the audio thread captures for the editor.
 enum class EditorMidiEventKind : int32_t
 {
     note = 0,          // incoming note-on or note-off

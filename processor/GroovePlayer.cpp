@@ -16,24 +16,24 @@ constexpr double sameBeat = 1.0e-9;
 // lies within sameBeat and the groups themselves keep ascending beats: any
 // record is at most sameBeat below one stored before it, which is what lets
 // renderWindow search the list.
-void sortRecords (std::vector<GrooveEvent>& records)
+void sortRecords (std::vector<GrooveRecord>& records)
 {
     std::sort (records.begin(), records.end(),
-               [] (const GrooveEvent& a, const GrooveEvent& b) { return a.beat < b.beat; });
+               [] (const GrooveRecord& a, const GrooveRecord& b) { return a.beat < b.beat; });
 
     for (auto group = records.begin(); group != records.end();)
     {
         const double anchor = group->beat;
         auto groupEnd = std::find_if (group, records.end(),
-                                      [anchor] (const GrooveEvent& e) { return e.beat - anchor > sameBeat; });
-        std::stable_partition (group, groupEnd, [] (const GrooveEvent& e) { return ! e.noteOn; });
+                                      [anchor] (const GrooveRecord& e) { return e.beat - anchor > sameBeat; });
+        std::stable_partition (group, groupEnd, [] (const GrooveRecord& e) { return ! e.noteOn; });
         group = groupEnd;
     }
 }
 // The records of a list of event objects in a loop of that length, sorted.
-std::vector<GrooveEvent> readRecords (const juce::var& list, double length)
+std::vector<GrooveRecord> readRecords (const juce::var& list, double length)
 {
-    std::vector<GrooveEvent> records;
+    std::vector<GrooveRecord> records;
     const auto* elements = list.getArray();
 
     if (elements == nullptr)
@@ -59,7 +59,7 @@ std::vector<GrooveEvent> readRecords (const juce::var& list, double length)
     // A beat that is not a number (from an infinite "beat" or "dur") never
     // falls inside a window; dropping it keeps the ordering well defined.
     records.erase (std::remove_if (records.begin(), records.end(),
-                                   [] (const GrooveEvent& e) { return std::isnan (e.beat); }),
+                                   [] (const GrooveRecord& e) { return std::isnan (e.beat); }),
                    records.end());
     sortRecords (records);
     return records;
@@ -80,29 +80,29 @@ void GroovePlayer::loadPattern (const juce::var& pattern)
 {
     const double length = atLeastAQuarterBeat (pattern.getProperty ("lengthBeats", {}), 4.0);
     const double bar = atLeastAQuarterBeat (pattern.getProperty ("barBeats", {}), 4.0);
-    auto records = readRecords (pattern.getProperty ("events", {}), length);
+    auto loop = readRecords (pattern.getProperty ("events", {}), length);
 
     const auto fill = pattern.getProperty ("fill", {});
     const bool fillGiven = fill.isArray();
-    auto fillRecords = readRecords (fill, bar);
+    auto fillLoop = readRecords (fill, bar);
 
     const bool runsFree = pattern.getProperty ("freeRun", false);
 
-    // Swapped, not moved: the replaced lists are freed when records and
-    // fillRecords go, after the lock is let go, since freeing can wait on the
+    // Swapped, not moved: the replaced lists are freed when loop and
+    // fillLoop go, after the lock is let go, since freeing can wait on the
     // allocator's own lock and every block that finds this one held plays no
     // groove.
     const juce::SpinLock::ScopedLockType hold (lock);
-    std::swap (events, records);
+    std::swap (records, loop);
     lengthBeats = length;
     barBeats = bar;
     freeRun = runsFree;
-    active = true;
+    playing = true;
     stopPending = false;
 
     if (fillGiven)
     {
-        std::swap (fillEvents, fillRecords);
+        std::swap (fillRecords, fillLoop);
         fillQueued = true;
     }
 }
@@ -110,7 +110,7 @@ void GroovePlayer::loadPattern (const juce::var& pattern)
 void GroovePlayer::stop()
 {
     const juce::SpinLock::ScopedLockType hold (lock);
-    active = false;
+    playing = false;
     stopPending = true;
     fillQueued = false;
     fillPlaying = false;
@@ -125,7 +125,7 @@ void GroovePlayer::releaseNotes()
 bool GroovePlayer::isHoldingNotes()
 {
     const juce::SpinLock::ScopedLockType hold (lock);
-    return activeNotes.any();
+    return heldNotes.any();
 }
 
 void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sampleRate,
@@ -139,7 +139,7 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
     {
         allNotesOff (buffer);
         stopPending = false;
-        running = false;
+        playedLastBlock = false;
     }
 
     if (releasePending)
@@ -148,14 +148,14 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
         releasePending = false;
     }
 
-    if (! active || numSamples <= 0 || ! (sampleRate > 0.0))
+    if (! playing || numSamples <= 0 || ! (sampleRate > 0.0))
         return;
 
     const double beats = numSamples / sampleRate * (bpm / 60.0);
 
     if (hostPlaying && clock == Clock::followsHost)
     {
-        if (running && std::abs (hostPpq - lastEndPpq) > 0.001)
+        if (playedLastBlock && std::abs (hostPpq - lastEndPpq) > 0.001)
         {
             allNotesOff (buffer);
             fillPlaying = false;
@@ -164,13 +164,13 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
         Block block { hostPpq, hostPpq + beats, numSamples };
         renderSpan (buffer, block, Source::host);
         lastEndPpq = hostPpq + beats;
-        running = true;
+        playedLastBlock = true;
     }
     else if (freeRun || clock == Clock::ownOnly)
     {
         // A fill waiting as the clock starts is the count-in: it takes the
         // bar before the loop's beat 0.
-        if (! running)
+        if (! playedLastBlock)
         {
             fillPlaying = false;
             freeRunPosition = fillQueued ? -barBeats : 0.0;
@@ -179,15 +179,15 @@ void GroovePlayer::process (juce::MidiBuffer& buffer, int numSamples, double sam
         Block block { freeRunPosition, freeRunPosition + beats, numSamples };
         renderSpan (buffer, block, Source::own);
         freeRunPosition += beats;
-        running = true;
+        playedLastBlock = true;
         lastEndPpq = -1.0;
     }
     else
     {
-        if (running)
+        if (playedLastBlock)
             allNotesOff (buffer);
 
-        running = false;
+        playedLastBlock = false;
     }
 }
 
@@ -220,7 +220,7 @@ void GroovePlayer::renderSpan (juce::MidiBuffer& buffer, Block& block, Source so
         {
             const double fillEnd = fillStart + barBeats;
             const double until = std::min (end, fillEnd);
-            renderWindow (buffer, block, fillEvents, barBeats, fillStart, position, until);
+            renderWindow (buffer, block, fillRecords, barBeats, fillStart, position, until);
 
             if (fillEnd < end)
             {
@@ -234,7 +234,7 @@ void GroovePlayer::renderSpan (juce::MidiBuffer& buffer, Block& block, Source so
         {
             const double barLine = std::ceil ((position - sameBeat) / barBeats) * barBeats;
             const double until = std::min (end, barLine);
-            renderWindow (buffer, block, events, lengthBeats, 0.0, position, until);
+            renderWindow (buffer, block, records, lengthBeats, 0.0, position, until);
 
             if (barLine < end)
             {
@@ -249,17 +249,17 @@ void GroovePlayer::renderSpan (juce::MidiBuffer& buffer, Block& block, Source so
         }
         else
         {
-            renderWindow (buffer, block, events, lengthBeats, 0.0, position, end);
+            renderWindow (buffer, block, records, lengthBeats, 0.0, position, end);
             position = end;
         }
     }
 }
 
-void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, Block& block, const std::vector<GrooveEvent>& records,
+void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, Block& block, const std::vector<GrooveRecord>& list,
                                  double length, double origin, double startBeat, double endBeat)
 {
     const double span = endBeat - startBeat;
-    if (! (span > 0.0) || records.empty())
+    if (! (span > 0.0) || list.empty())
         return;
 
     const double firstPass = std::floor ((startBeat - origin) / length);
@@ -281,10 +281,10 @@ void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, Block& block, const s
         const double searchFrom = startBeat - passStart - margin;
         const double searchTo = endBeat - passStart + margin;
 
-        auto record = std::partition_point (records.begin(), records.end(),
-                                            [searchFrom] (const GrooveEvent& e) { return e.beat < searchFrom; });
+        auto record = std::partition_point (list.begin(), list.end(),
+                                            [searchFrom] (const GrooveRecord& e) { return e.beat < searchFrom; });
 
-        for (; record != records.end() && record->beat < searchTo; ++record)
+        for (; record != list.end() && record->beat < searchTo; ++record)
         {
             const double t = passStart + record->beat;
             if (! (startBeat <= t && t < endBeat))
@@ -302,17 +302,17 @@ void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, Block& block, const s
 
             if (record->noteOn)
             {
-                if (activeNotes.test (index))
+                if (heldNotes.test (index))
                     buffer.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), offset);
 
                 buffer.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) std::min (record->velocity, 127)),
                                  offset);
-                activeNotes.set (index);
+                heldNotes.set (index);
             }
-            else if (activeNotes.test (index))
+            else if (heldNotes.test (index))
             {
                 buffer.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), offset);
-                activeNotes.reset (index);
+                heldNotes.reset (index);
             }
         }
     }
@@ -320,17 +320,17 @@ void GroovePlayer::renderWindow (juce::MidiBuffer& buffer, Block& block, const s
 
 void GroovePlayer::allNotesOff (juce::MidiBuffer& buffer, int offset)
 {
-    if (activeNotes.none())
+    if (heldNotes.none())
         return;
 
-    for (size_t index = 0; index < activeNotes.size(); ++index)
+    for (size_t index = 0; index < heldNotes.size(); ++index)
     {
-        if (! activeNotes.test (index))
+        if (! heldNotes.test (index))
             continue;
 
         const juce::uint8 message[] { (juce::uint8) (0x80 + index / 128), (juce::uint8) (index % 128), 0 };
         buffer.addEvent (message, 3, offset);
     }
 
-    activeNotes.reset();
+    heldNotes.reset();
 }

@@ -5,8 +5,9 @@
 #include <bitset>
 #include <vector>
 
-// One stored note-on or note-off of a groove pattern.
-struct GrooveEvent
+// One stored note-on or note-off of a groove pattern: each of the page's
+// events becomes two.
+struct GrooveRecord
 {
     double beat = 0.0;   // 0 <= beat < lengthBeats
     int32_t channel = 1; // 1..16
@@ -26,7 +27,7 @@ struct GrooveEvent
 class GroovePlayer
 {
 public:
-    // Where the beat comes from: the host's transport, with free-running
+    // Where the beat comes from: the host's transport, with free-playedLastBlock
     // patterns on the player's own clock while the host is stopped; or, in a
     // program with no host (the standalone program), the own clock alone, for
     // every pattern.
@@ -74,14 +75,14 @@ private:
     enum class Source { host, own };
 
     void renderSpan (juce::MidiBuffer& buffer, Block& block, Source source);
-    void renderWindow (juce::MidiBuffer& buffer, Block& block, const std::vector<GrooveEvent>& records,
+    void renderWindow (juce::MidiBuffer& buffer, Block& block, const std::vector<GrooveRecord>& list,
                        double length, double origin, double startBeat, double endBeat);
     void allNotesOff (juce::MidiBuffer& buffer, int offset = 0);
 
     const Clock clock;
     juce::SpinLock lock;
-    std::vector<GrooveEvent> events;
-    std::vector<GrooveEvent> fillEvents;
+    std::vector<GrooveRecord> records;
+    std::vector<GrooveRecord> fillRecords;
     double lengthBeats = 4.0;
     double barBeats = 4.0;
     bool freeRun = false;
@@ -89,11 +90,11 @@ private:
     bool fillPlaying = false;
     Source fillSource = Source::own;
     double fillStart = 0.0;
-    bool active = false;
+    bool playing = false;
     bool stopPending = false;
     bool releasePending = false;
-    std::bitset<2048> activeNotes;
+    std::bitset<2048> heldNotes;
     double lastEndPpq = -1.0;
     double freeRunPosition = 0.0;
-    bool running = false;
+    bool playedLastBlock = false;
 };

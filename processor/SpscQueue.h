@@ -15,6 +15,8 @@ class SpscQueue
 public:
     static_assert (std::is_trivially_copyable_v<Item>, "items are copied in and out on the audio thread");
 
+    static constexpr int capacity = slots - 1;
+
     // Writer only. False, with nothing written, when the queue is full.
     bool push (const Item& item) noexcept
     {

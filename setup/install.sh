@@ -11,6 +11,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd)
 artefacts=$build/Brelvon_artefacts/Release
+. "$here/setup/product-identity.sh"
+load_identity "$build" || { echo "install: the build wrote no identity" >&2; exit 1; }
 
 vst3=$artefacts/VST3/Brelvon.vst3
 standalone=$artefacts/Standalone/Brelvon
@@ -74,15 +76,15 @@ desktop_exec() {
 # The desktop entry starts the program by its full path: a desktop session's
 # PATH need not hold ~/.local/bin.
 applications=$HOME/.local/share/applications
-entry=studio.brelvon.Brelvon.desktop
+entry=$brelvon_app_id.desktop
 mkdir -p "$applications"
 exec_line="Exec=$(desktop_exec "$HOME/.local/bin/brelvon")"
 while IFS= read -r line; do
   if [ "$line" = "Exec=brelvon" ]; then printf '%s\n' "$exec_line"; else printf '%s\n' "$line"; fi
-done < "$here/packaging/$entry" > "$applications/.$entry.new"
+done < <(fill_identity "$here/packaging/brelvon.desktop.in") > "$applications/.$entry.new"
 mv "$applications/.$entry.new" "$applications/$entry"
 echo "installed $applications/$entry"
-"$here/setup/icons.sh" "$HOME/.local/share/icons/hicolor"
+"$here/setup/icons.sh" "$HOME/.local/share/icons/hicolor" "$brelvon_app_id"
 echo "installed the icons in $HOME/.local/share/icons/hicolor"
 if command -v update-desktop-database >/dev/null; then
   update-desktop-database -q "$applications" || echo "update-desktop-database failed: the desktop's menu may show Brelvon only after the next login"

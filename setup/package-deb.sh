@@ -15,12 +15,14 @@ juce=$(cd "$2" && pwd)
 packaging=$here/packaging
 artefacts=$build/Brelvon_artefacts/Release
 fail() { echo "package: $*" >&2; exit 1; }
+. "$here/setup/product-identity.sh"
+load_identity "$build" || fail "the build wrote no identity"
 
-version=$(head -n 1 "$here/VERSION")
-[ -n "$version" ] || fail "VERSION names no version"
+version=$brelvon_version
+app=$brelvon_app_id
 changelog_version=$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)
 [ "$changelog_version" = "$version" ] || fail "packaging/changelog is for $changelog_version, the product is $version"
-grep -q "<release version=\"$version\"" "$packaging/studio.brelvon.Brelvon.metainfo.xml" \
+grep -q "<release version=\"$version\"" "$packaging/brelvon.metainfo.xml.in" \
   || fail "the AppStream metainfo names no release $version"
 # File times and compressed files take the release's date, so a package
 # built twice from the same tree is the same.
@@ -61,16 +63,16 @@ while IFS= read -r -d '' binary; do
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$binary"
 done < <(binaries)
 
-install -m 0644 "$packaging/studio.brelvon.Brelvon.desktop" "$root/usr/share/applications/"
-install -m 0644 "$packaging/studio.brelvon.Brelvon.metainfo.xml" "$root/usr/share/metainfo/"
-"$here/setup/icons.sh" "$root/usr/share/icons/hicolor" || fail "the icons could not be made"
-sed -e "s/@VERSION@/$version/" -e "s/@MONTH@/$(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%B %Y')/" \
-    "$packaging/brelvon.1.in" | gzip -9n > "$root/usr/share/man/man1/brelvon.1.gz"
+fill_identity "$packaging/brelvon.desktop.in" > "$root/usr/share/applications/$app.desktop"
+fill_identity "$packaging/brelvon.metainfo.xml.in" > "$root/usr/share/metainfo/$app.metainfo.xml"
+"$here/setup/icons.sh" "$root/usr/share/icons/hicolor" "$app" || fail "the icons could not be made"
+sed -e "s/@MONTH@/$(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%B %Y')/" "$packaging/brelvon.1.in" \
+  | fill_identity | gzip -9n > "$root/usr/share/man/man1/brelvon.1.gz"
 gzip -9n < "$packaging/changelog" > "$root/usr/share/doc/brelvon/changelog.gz"
 
 # The copyright file: ours, then the licence texts as Debian's juce package
 # words them.
-"$here/setup/copyright-file.sh" "$juce" > "$root/usr/share/doc/brelvon/copyright" \
+"$here/setup/copyright-file.sh" "$build" "$juce" > "$root/usr/share/doc/brelvon/copyright" \
   || fail "the copyright file could not be made"
 
 find "$root" -type d -exec chmod 0755 {} +
@@ -94,8 +96,8 @@ linked=$(cd "$shlibs" && dpkg-shlibdeps -O "${programs[@]/#/-e}" 2>"$shlibs/warn
 loaded="libwebkit2gtk-4.1-0, libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1"
 
 installed_size=$(du -sk --apparent-size "$root/usr" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
-    -e "s/@DEPENDS@/$linked, $loaded/" "$packaging/control.in" > "$root/DEBIAN/control"
+sed -e "s/@INSTALLED_SIZE@/$installed_size/" -e "s/@DEPENDS@/$linked, $loaded/" "$packaging/control.in" \
+  | fill_identity > "$root/DEBIAN/control"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 

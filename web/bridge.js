@@ -7,7 +7,6 @@
     return;
 
   var backend = window.__JUCE__.backend;
-  var serviceRoot = "https://brelvon.studio";
 
   // JUCE's own page library counts its calls up from 0 and listens to the same
   // completion event; starting far above keeps the two apart.
@@ -72,6 +71,20 @@
     return values && values.length > 0 ? values[0] : "";
   }
 
+  // The editor's own service root, which is where downloads are: "mac",
+  // "linux" and "windows" of a version document are paths below it to each
+  // platform's download, "url" a whole address, the download page for a
+  // platform without an entry of its own.
+  var serviceRoot = initialValue("serviceRoot");
+
+  function openUpdate(u) {
+    var platform = navigator.platform || "";
+    var path = /Mac/i.test(platform) ? u.mac : /Linux/i.test(platform) ? u.linux : u.windows;
+    if (typeof path === "string" && path.length > 0)
+      return host.openExternal(serviceRoot + path);
+    return host.openExternal(u.url);
+  }
+
   var host = window.BrelvonHost = {
     isPlugin: true,
     version: initialValue("brelvonVersion"),
@@ -117,6 +130,9 @@
     info: function () { return call("bvInfo"); },
     // Opens an https address in the system's browser.
     openExternal: function (url) { return call("bvOpenExternal", url); },
+    // Opens the download an update announcement (onUpdate's u) names for
+    // this platform in the system's browser.
+    openUpdate: openUpdate,
     // Leaves the offline page and loads the web application again.
     retryOnline: function () { return call("bvRetryOnline"); },
     // Sustain off, All Sound Off and All Notes Off on every channel, to the
@@ -176,17 +192,7 @@
     banner.setAttribute("style",
       "position:fixed;right:12px;bottom:12px;z-index:2147483647;padding:10px 14px;border-radius:10px;"
       + "border:1px solid var(--edge);background:var(--soft);color:var(--ink);font:600 13px system-ui;box-shadow:0 2px 0 var(--edge);cursor:pointer");
-    banner.onclick = function () {
-      // "mac", "linux" and "windows" are paths below the service root to each
-      // platform's download, "url" a whole address: the download page for a
-      // platform without an entry of its own.
-      var platform = navigator.platform || "";
-      var path = /Mac/i.test(platform) ? u.mac : /Linux/i.test(platform) ? u.linux : u.windows;
-      if (typeof path === "string" && path.length > 0)
-        host.openExternal(serviceRoot + path);
-      else
-        host.openExternal(u.url);
-    };
+    banner.onclick = function () { openUpdate(u); };
     (document.body || document.documentElement).appendChild(banner);
   });
 

@@ -232,7 +232,7 @@ int main (int argc, char** argv)
             }, std::chrono::microseconds (100));
             Busy editor (editorRole, [&] (int)
             {
-                EventPush::pushRecords (processor, [] (const juce::Identifier&, const juce::var& payload)
+                EventPush::pushMidiEvents (processor, [] (const juce::Identifier&, const juce::var& payload)
                                         { juce::ignoreUnused (payload); });
             }, std::chrono::microseconds (1000));
 

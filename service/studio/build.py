@@ -299,9 +299,10 @@ def page(script_paths):
     return with_policy(text.replace(STYLESHEET_MARK, "<style>\n" + css + "</style>").replace(SCRIPTS_MARK, tags))
 
 
-# The editor's offline cache keeps a page only when it holds "<html" and is
-# longer than 1000 characters, a script only when it holds no "<html" and is
-# longer than 200.
+# The editor's rule for what its offline cache keeps and serves, written in
+# editor/OfflineResources.cpp (isUsablePage, isUsableScript): a page holds
+# "<html" and is longer than 1000 characters, a script holds no "<html" and
+# is longer than 200.
 def check(path, text):
     if path.endswith(".html"):
         ok = "<html" in text and len(text) > 1000

@@ -17,10 +17,9 @@ tarball_sha256=618aedf856e963b884ba2d1ac3809ef78056d521c3934387f20152ce45b67e4c
 inner=lsp-plugins/modules/lsp-3rd-party/include/clap
 
 fail() { echo "clap-headers: $*" >&2; exit 1; }
+. "$here/tools/tool-folder.sh"
 
-mkdir -p "$cache/tools"
-exec 9>"$cache/tools/clap-headers.lock"; flock 9   # one install at a time per cache
-if [ "$(cat "$dest/.brelvon-ready" 2>/dev/null)" = "$tarball_sha256" ] && [ -f "$dest/include/clap/clap.h" ]; then
+if tool_folder_ready "$cache" clap-headers "$dest" "$tarball_sha256" include/clap/clap.h; then
   echo "CLAP headers are ready in $dest"
   exit 0
 fi
@@ -28,14 +27,11 @@ fi
 "$here/apt-source.sh" bookworm "lsp-plugins=$version-1" "$downloads" "$tarball_sha256=$(basename "$tarball")" \
   || fail "download of the lsp-plugins source package"
 
-work=$dest.tmp
-rm -rf "$work"
-mkdir -p "$work/include"
+work=$(start_tool_folder "$dest")
+mkdir "$work/include"
 tar -xzf "$tarball" -C "$work/include" --strip-components=4 "$inner" \
   || fail "unpacking the CLAP headers from $tarball"
 grep -q 'CLAP_VERSION_MINOR 1' "$work/include/clap/version.h" \
   || fail "the tarball's CLAP headers are not version 1.1"
-echo "$tarball_sha256" > "$work/.brelvon-ready"
-rm -rf "$dest"
-mv "$work" "$dest"
+finish_tool_folder "$work" "$dest" "$tarball_sha256"
 echo "CLAP headers installed into $dest"

@@ -18,10 +18,9 @@ tarball_sha256=683a04b844b6fa7071ceb5fa3ffa5ea94c0fd291a95265741d47783f5c7ba215
 inner=Ardour-7.3.0/share/patchfiles
 
 fail() { echo "midnam-dtd: $*" >&2; exit 1; }
+. "$here/tools/tool-folder.sh"
 
-mkdir -p "$cache/tools"
-exec 9>"$cache/tools/midnam-dtd.lock"; flock 9   # one install at a time per cache
-if [ "$(cat "$dest/.brelvon-ready" 2>/dev/null)" = "$tarball_sha256" ] && [ -f "$dest/catalog.xml" ]; then
+if tool_folder_ready "$cache" midnam-dtd "$dest" "$tarball_sha256" catalog.xml; then
   echo "MIDNAM document type is ready in $dest"
   exit 0
 fi
@@ -29,9 +28,7 @@ fi
 "$here/apt-source.sh" bookworm "ardour=1:$version-1" "$downloads" "$tarball_sha256=$(basename "$tarball")" \
   || fail "download of the ardour source package"
 
-work=$dest.tmp
-rm -rf "$work"
-mkdir -p "$work"
+work=$(start_tool_folder "$dest")
 tar -xJf "$tarball" -C "$work" --strip-components=3 "$inner/MIDINameDocument10.dtd" "$inner/MIDIEvents10.dtd" \
   || fail "unpacking the document type from $tarball"
 cat > "$work/catalog.xml" <<'CATALOG'
@@ -41,7 +38,5 @@ cat > "$work/catalog.xml" <<'CATALOG'
   <public publicId="-//MIDI Manufacturers Association//DTD MIDIEvents 1.0//EN" uri="MIDIEvents10.dtd"/>
 </catalog>
 CATALOG
-echo "$tarball_sha256" > "$work/.brelvon-ready"
-rm -rf "$dest"
-mv "$work" "$dest"
+finish_tool_folder "$work" "$dest" "$tarball_sha256"
 echo "MIDNAM document type installed into $dest"

@@ -14,8 +14,10 @@ juce=$2
 cache=${BRELVON_CACHE:-/var/cache/brelvon}
 artefacts=$root/windows/Brelvon_artefacts/Release
 fail() { echo "package --windows: $*" >&2; exit 1; }
+. "$here/setup/product-identity.sh"
+load_identity "$root/windows" || fail "the Windows build wrote no identity"
 
-version=$(head -n 1 "$here/VERSION")
+version=$brelvon_version
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$here/packaging/changelog" -S Timestamp)}
 for file in VST3/Brelvon.vst3/Contents/x86_64-win/Brelvon.vst3 CLAP/Brelvon.clap Standalone/Brelvon.exe; do
   [ -f "$artefacts/$file" ] || fail "no $artefacts/$file (./brelvon build --windows makes it)"
@@ -30,11 +32,11 @@ stage=$out/$name.tmp
 rm -rf "$stage"
 mkdir -p "$stage/$name"
 cp -r "$artefacts/VST3/Brelvon.vst3" "$artefacts/CLAP/Brelvon.clap" "$artefacts/Standalone/Brelvon.exe" "$stage/$name/"
-sed "s/@VERSION@/$version/" "$here/packaging/windows/README.txt.in" | sed 's/$/\r/' > "$stage/$name/README.txt"
+fill_identity "$here/packaging/windows/README.txt.in" | sed 's/$/\r/' > "$stage/$name/README.txt"
 
 licences=$cache/tools/mingw-w64/libs/licenses
 {
-  "$here/setup/copyright-file.sh" "$juce" "$here/packaging/windows/copyright-static.txt"
+  "$here/setup/copyright-file.sh" "$root/windows" "$juce" "$here/packaging/windows/copyright-static.txt"
   for text in "$licences/libpng1.6/LICENSE" "$licences/libjpeg-turbo/LICENSE.md" "$licences/libjpeg-turbo/README.ijg" \
               /usr/share/doc/libz-mingw-w64-dev/copyright /usr/share/doc/mingw-w64-common/copyright \
               /usr/share/doc/gcc-mingw-w64-base/copyright; do

@@ -35,7 +35,7 @@ std::vector<WrittenFile> writtenFiles()
                                                  WindowSize::formatSizeText (AtomicWritesContent::windowSize (1)) } });
     files.push_back ({ getDataFolder().getChildFile ("offline.html"), { asWritten (AtomicWritesContent::appPage (0)), asWritten (AtomicWritesContent::appPage (1)) } });
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         files.push_back ({ getDataFolder().getChildFile (offlineCacheFileName (path)),
                            { asWritten (AtomicWritesContent::script (0, path)), asWritten (AtomicWritesContent::script (1, path)) } });
     return files;

@@ -8,6 +8,7 @@
 // RLIMIT_FSIZE, which makes any process's writes fail past a size.
 #include "AtomicWritesContent.h"
 #include "FullDisk.h"
+#include "common/AtomicFile.h"
 #include "common/DataFolder.h"
 #include "editor/OfflineResources.h"
 #include "editor/OnlineRefresh.h"
@@ -59,7 +60,7 @@ protected:
             services[variant].plainHttpAllowed = true;
             server.set (prefix + "/studio/plugin/app/", { 200, AtomicWritesContent::appPage (variant) });
 
-            for (const auto& path : cachedScriptPaths())
+            for (const auto& path : studioScriptPaths())
                 server.set (prefix + path, { 200, AtomicWritesContent::script (variant, path) });
         }
     }
@@ -132,7 +133,7 @@ protected:
               [] (int variant)
               {
                   std::vector<std::pair<juce::String, juce::String>> files;
-                  for (const auto& path : cachedScriptPaths())
+                  for (const auto& path : studioScriptPaths())
                       files.push_back ({ offlineCacheFileName (path), asWritten (AtomicWritesContent::script (variant, path)) });
                   return files;
               } },
@@ -170,7 +171,7 @@ protected:
     }
 
     LocalHttpServer server;
-    ServiceConnection services[2];
+    ServiceSettings services[2];
     FakeMidiOutputs ports { { AtomicWritesContent::portName (0), AtomicWritesContent::portName (1) } };
     BrelvonProcessor processor { ports.createSystem() };
     rlimit savedLimit {};

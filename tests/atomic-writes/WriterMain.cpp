@@ -43,7 +43,7 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     BrelvonProcessor processor (std::make_unique<TwoLongNamedPorts>());
     LocalHttpServer server;
-    ServiceConnection services[2];
+    ServiceSettings services[2];
 
     for (int variant = 0; variant < 2; ++variant)
     {
@@ -52,7 +52,7 @@ int main (int argc, char** argv)
         services[variant].plainHttpAllowed = true;
         server.set (prefix + "/studio/plugin/app/", { 200, AtomicWritesContent::appPage (variant) });
 
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             server.set (prefix + path, { 200, AtomicWritesContent::script (variant, path) });
     }
 

@@ -124,7 +124,7 @@ TEST_P (DeepVersionDocument, AnnouncesNothingAndKeepsASmallStack)
     LocalHttpServer server;
     server.set ("/plugin/version.json", { 200, GetParam().first });
 
-    ServiceConnection service;
+    ServiceSettings service;
     service.root = server.root();
     service.connectionTimeoutMs = 2000;
     service.plainHttpAllowed = true;

@@ -7,7 +7,7 @@
 TEST (AppAddress, BuiltInAddressNamesThePluginAndItsVersion)
 {
     EXPECT_EQ (makeAppAddress (std::nullopt),
-               "https://brelvon.studio/studio/plugin/app/?host=plugin&v=0.3.9");
+               "https://brelvon.studio/studio/plugin/app/?host=plugin&v=" BRELVON_TEST_VERSION);
 }
 
 TEST (AppAddress, EnvironmentValueReplacesTheAddressAsAWhole)
@@ -38,7 +38,7 @@ TEST (AppAddress, ModuleAddressesFollowTheEnvironmentAtLoad)
     if (const auto* value = std::getenv ("BRELVON_URL"))
         EXPECT_EQ (appAddress, juce::String::fromUTF8 (value));
     else
-        EXPECT_EQ (appAddress, "https://brelvon.studio/studio/plugin/app/?host=plugin&v=0.3.9");
+        EXPECT_EQ (appAddress, "https://brelvon.studio/studio/plugin/app/?host=plugin&v=" BRELVON_TEST_VERSION);
 
     if (const auto* value = std::getenv ("BRELVON_SERVICE"))
         EXPECT_EQ (refreshServiceRoot, juce::String::fromUTF8 (value).trimCharactersAtEnd ("/"));

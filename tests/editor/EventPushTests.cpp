@@ -10,7 +10,7 @@
 
 namespace
 {
-EditorMidiEvent record (EditorMidiEventKind kind, int32_t channel, int32_t data1, int32_t data2, bool noteOn = false)
+EditorMidiEvent captured (EditorMidiEventKind kind, int32_t channel, int32_t data1, int32_t data2, bool noteOn = false)
 {
     EditorMidiEvent event;
     event.kind = kind;
@@ -21,29 +21,29 @@ EditorMidiEvent record (EditorMidiEventKind kind, int32_t channel, int32_t data1
     return event;
 }
 
-struct RecordCase
+struct CapturedCase
 {
-    EditorMidiEvent record;
+    EditorMidiEvent event;
     const char* note; // nullptr: no "bvNote"
     const char* midi;
 };
 }
 
-TEST (EventPush, RecordsBecomeNoteAndMidiEvents)
+TEST (EventPush, CapturedMidiBecomesNoteAndMidiEvents)
 {
     using K = EditorMidiEventKind;
 
-    const RecordCase cases[] = {
-        { record (K::note, 1, 60, 100, true), R"({"ch":1,"note":60,"vel":100,"on":true})",
+    const CapturedCase cases[] = {
+        { captured (K::note, 1, 60, 100, true), R"({"ch":1,"note":60,"vel":100,"on":true})",
                                               R"({"kind":"note","ch":1,"d1":60,"d2":100})" },
-        { record (K::note, 1, 60, 64),        R"({"ch":1,"note":60,"vel":64,"on":false})",
+        { captured (K::note, 1, 60, 64),        R"({"ch":1,"note":60,"vel":64,"on":false})",
                                               R"({"kind":"note","ch":1,"d1":60,"d2":0})" },
-        { record (K::note, 16, 61, 0),        R"({"ch":16,"note":61,"vel":0,"on":false})",
+        { captured (K::note, 16, 61, 0),        R"({"ch":16,"note":61,"vel":0,"on":false})",
                                               R"({"kind":"note","ch":16,"d1":61,"d2":0})" },
-        { record (K::controller, 2, 64, 127), nullptr, R"({"kind":"cc","ch":2,"d1":64,"d2":127})" },
-        { record (K::controller, 1, 32, 3),   nullptr, R"({"kind":"cc","ch":1,"d1":32,"d2":3})" },
-        { record (K::programChange, 3, 5, 0), nullptr, R"({"kind":"pc","ch":3,"d1":5,"d2":0})" },
-        { record (K::hostProgram, 5, 130, 0), nullptr, R"({"kind":"pc","via":"program","ch":5,"d1":130,"d2":0})" },
+        { captured (K::controller, 2, 64, 127), nullptr, R"({"kind":"cc","ch":2,"d1":64,"d2":127})" },
+        { captured (K::controller, 1, 32, 3),   nullptr, R"({"kind":"cc","ch":1,"d1":32,"d2":3})" },
+        { captured (K::programChange, 3, 5, 0), nullptr, R"({"kind":"pc","ch":3,"d1":5,"d2":0})" },
+        { captured (K::hostProgram, 5, 130, 0), nullptr, R"({"kind":"pc","via":"program","ch":5,"d1":130,"d2":0})" },
     };
 
     for (const auto& c : cases)
@@ -52,10 +52,10 @@ TEST (EventPush, RecordsBecomeNoteAndMidiEvents)
 
         if (c.note != nullptr)
         {
-            EXPECT_EQ (toJson (EventPush::makeNoteEvent (c.record)), normalisedJson (c.note));
+            EXPECT_EQ (toJson (EventPush::makeNoteEvent (c.event)), normalisedJson (c.note));
         }
 
-        EXPECT_EQ (toJson (EventPush::makeMidiEvent (c.record)), normalisedJson (c.midi));
+        EXPECT_EQ (toJson (EventPush::makeMidiEvent (c.event)), normalisedJson (c.midi));
     }
 }
 
@@ -111,7 +111,7 @@ protected:
 };
 }
 
-TEST_F (EventPushWithProcessor, ABacklogDrainsAt128RecordsATickWithNotesBeforeMidi)
+TEST_F (EventPushWithProcessor, ABacklogDrainsAt128EventsATickWithNotesBeforeMidi)
 {
     juce::MidiBuffer incoming;
 
@@ -120,15 +120,15 @@ TEST_F (EventPushWithProcessor, ABacklogDrainsAt128RecordsATickWithNotesBeforeMi
 
     runBlock (incoming);
 
-    EXPECT_EQ (EventPush::pushRecords (processor, emit), 128);
+    EXPECT_EQ (EventPush::pushMidiEvents (processor, emit), 128);
     ASSERT_EQ (emitted.size(), 256u);
     EXPECT_EQ (emitted[0].first, "bvNote");
     EXPECT_EQ (emitted[1].first, "bvMidi");
     EXPECT_EQ (emitted[255].second, normalisedJson (R"({"kind":"note","ch":1,"d1":127,"d2":100})"));
 
-    EXPECT_EQ (EventPush::pushRecords (processor, emit), 128);
-    EXPECT_EQ (EventPush::pushRecords (processor, emit), 44);
-    EXPECT_EQ (EventPush::pushRecords (processor, emit), 0);
+    EXPECT_EQ (EventPush::pushMidiEvents (processor, emit), 128);
+    EXPECT_EQ (EventPush::pushMidiEvents (processor, emit), 44);
+    EXPECT_EQ (EventPush::pushMidiEvents (processor, emit), 0);
     ASSERT_EQ (emitted.size(), 600u);
     EXPECT_EQ (emitted[598].second, normalisedJson (R"({"ch":1,"note":43,"vel":100,"on":true})"));
 }

@@ -81,7 +81,7 @@ TEST (KeyboardInputMonitor, NotesPlayedOnTheKeyboardReachThePage)
     runBlock();
     ASSERT_TRUE (inputs.play ("CASIO USB-MIDI MIDI 1", juce::MidiMessage::noteOff (1, 60)));
     runBlock();
-    EventPush::pushRecords (processor, emit);
+    EventPush::pushMidiEvents (processor, emit);
 
     const std::vector<std::pair<juce::String, std::string>> expected {
         { "bvNote", normalisedJson (R"({"ch":1,"note":60,"vel":90,"on":true})") },

@@ -10,7 +10,7 @@ TEST (NativeCallers, DocumentsOfTheServiceTheAppAndTheResourceRootOnly)
     const auto resourceRoot = juce::WebBrowserComponent::getResourceProviderRoot();
 
     const struct { juce::String address; bool may; } cases[] = {
-        { "https://brelvon.studio/studio/plugin/app/?host=plugin&v=0.3.9", true },
+        { "https://brelvon.studio/studio/plugin/app/?host=plugin&v=" BRELVON_TEST_VERSION, true },
         { "https://www.brelvon.app/", true },
         { "http://127.0.0.1:5173/app/page.html", true },
         { resourceRoot + "offline", true },

@@ -59,12 +59,12 @@ TEST (NativeFunctions, LoadStateAnswersUiThenTone)
 TEST (NativeFunctions, InfoAnswersSevenMembersInOrder)
 {
     EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Unknown", "Undefined", 120.0, false, {}, "host")),
-               normalisedJson (R"({"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120.0,"playing":false,"update":null,)"
+               normalisedJson (R"({"version":")" BRELVON_TEST_VERSION R"(","host":"Unknown","format":"Undefined","bpm":120.0,"playing":false,"update":null,)"
                                R"("grooveClock":"host"})"));
 
     const auto update = juce::JSON::parse (R"({"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"x"})");
     EXPECT_EQ (toJson (NativeFunctions::makeInfoResult ("Ardour", "VST3", 98.5, true, update, "own")),
-               normalisedJson (R"({"version":"0.3.9","host":"Ardour","format":"VST3","bpm":98.5,"playing":true,)"
+               normalisedJson (R"({"version":")" BRELVON_TEST_VERSION R"(","host":"Ardour","format":"VST3","bpm":98.5,"playing":true,)"
                                R"("update":{"latest":"0.4.0","url":"https://brelvon.studio/get","notes":"x"},"grooveClock":"own"})"));
 }
 

@@ -39,11 +39,12 @@ std::string builtInStudioPage()
     return page;
 }
 
-// A page of exactly the given number of bytes that looks like the app's page.
-std::string pageOfBytes (int size)
+// A page of exactly the given number of characters (one more byte: it holds
+// an "\xc3\xa9") that looks like the app's page.
+std::string pageOfCharacters (int length)
 {
     std::string page = "<html><body>\xc3\xa9";
-    page.append ((size_t) size - page.size() - 14, 'x');
+    page.append ((size_t) length - 13 - 14, 'x');
     page += "</body></html>";
     return page;
 }
@@ -83,7 +84,7 @@ protected:
     {
         getDataFolder().getChildFile ("offline.html").deleteFile();
 
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             getDataFolder().getChildFile (offlineCacheFileName (path)).deleteFile();
     }
 
@@ -121,12 +122,12 @@ TEST (StudioFileList, EveryListedFileIsBuiltInByteForByteInTheListsOrder)
 TEST (StudioFileList, NamesTheAppPageAndTheScriptsThePageLoads)
 {
     EXPECT_EQ (studioPagePath(), "/studio/plugin/app/");
-    EXPECT_EQ (cachedScriptPaths(), juce::StringArray ({ "/studio/bv-theme.js", "/studio/bv-menu-tiles.js",
+    EXPECT_EQ (studioScriptPaths(), juce::StringArray ({ "/studio/bv-theme.js", "/studio/bv-menu-tiles.js",
                                                           "/studio/bv-menu-icons.js", "/studio/plugin/connect.js" }));
 
     const auto page = bytesOf (*findStudioPage (embeddedStudioFiles()));
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         EXPECT_NE (page.find ("<script src=\"" + path.toStdString() + "\"></script>"), std::string::npos) << path;
 }
 
@@ -164,9 +165,9 @@ TEST_P (DownloadedOfflinePage, IsPreferredToTheBuiltInStudioOnlyWhenUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P (Downloads, DownloadedOfflinePage, testing::Values (
-    DownloadedPageCase { "1000 bytes", pageOfBytes (1000), false },
-    DownloadedPageCase { "1001 bytes", pageOfBytes (1001), true },
-    DownloadedPageCase { "40000 bytes", pageOfBytes (40000), true },
+    DownloadedPageCase { "1000 characters, 1001 bytes", pageOfCharacters (1000), false },
+    DownloadedPageCase { "1001 characters", pageOfCharacters (1001), true },
+    DownloadedPageCase { "40000 characters", pageOfCharacters (40000), true },
     DownloadedPageCase { "2000 bytes without an html element", std::string (2000, 'x'), false },
     DownloadedPageCase { "2000 bytes, not UTF-8", "<html>\xff\xfe" + std::string (1992, 'x'), false }));
 
@@ -179,8 +180,8 @@ TEST_F (OfflineCache, WithNeitherPageUsableTheBuiltInCardIsServed)
     EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline.html", getDataFolder(), studio)), builtInCard);
 
     // A usable download still comes first.
-    store ("offline.html", pageOfBytes (1001));
-    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", getDataFolder(), {})), pageOfBytes (1001));
+    store ("offline.html", pageOfCharacters (1001));
+    EXPECT_EQ (bytesOf (*serveOfflineResourceWith ("/offline", getDataFolder(), {})), pageOfCharacters (1001));
 }
 
 struct ScriptCase
@@ -197,7 +198,7 @@ class DownloadedScript : public OfflineCache, public testing::WithParamInterface
 // Each script falls back on its own: the other three stay the downloaded ones.
 TEST_P (DownloadedScript, IsPreferredToTheBuiltInOneOnlyWhenUsable)
 {
-    const auto scripts = cachedScriptPaths();
+    const auto scripts = studioScriptPaths();
     const auto tested = scripts[1];
 
     for (const auto& path : scripts)
@@ -240,7 +241,7 @@ class UnknownOfflinePath : public OfflineCache, public testing::WithParamInterfa
 
 TEST_P (UnknownOfflinePath, GetsNoAnswer)
 {
-    store ("offline.html", pageOfBytes (2000));
+    store ("offline.html", pageOfCharacters (2000));
     store ("offline-studio-bv-theme.js", scriptOfLength (300));
 
     EXPECT_FALSE (serveOfflineResource (GetParam()).has_value());

@@ -3,6 +3,7 @@
 #include "editor/UpdateCheck.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <BrelvonIdentity.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,11 +47,11 @@ protected:
     {
         cacheFile ("offline.html").deleteFile();
 
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             cacheFile (offlineCacheFileName (path)).deleteFile();
     }
 
-    ServiceConnection service (int timeoutMs = 2000) const { return { server.root(), timeoutMs, true }; }
+    ServiceSettings service (int timeoutMs = 2000) const { return { server.root(), timeoutMs, true }; }
 
     void runJob()
     {
@@ -76,7 +77,7 @@ TEST_F (RefreshJobAgainstLocalServer, GoodBodiesAreCachedWithWindowsLineEnds)
     const auto page = appPageOfLength (1001);
     server.set ("/studio/plugin/app/", { 200, page });
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         server.set (path, { 200, scriptOfLength (201) + "// " + path });
 
     server.set ("/studio/plugin/connect.js", { 200, scriptOfLength (400) });
@@ -102,7 +103,7 @@ TEST_F (RefreshJobAgainstLocalServer, BadBodiesLeaveTheOlderFilesInPlace)
 {
     ASSERT_TRUE (cacheFile ("offline.html").replaceWithText ("older page"));
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         ASSERT_TRUE (cacheFile (offlineCacheFileName (path)).replaceWithText ("older " + path));
 
     server.set ("/studio/plugin/app/", { 200, textOfLength (1000, "<html>") });
@@ -115,7 +116,7 @@ TEST_F (RefreshJobAgainstLocalServer, BadBodiesLeaveTheOlderFilesInPlace)
 
     EXPECT_EQ (cacheFile ("offline.html").loadFileAsString(), "older page");
 
-    for (const auto& path : cachedScriptPaths())
+    for (const auto& path : studioScriptPaths())
         EXPECT_EQ (scriptCacheText (path), "older " + path);
 
     EXPECT_TRUE (posted.empty());
@@ -264,8 +265,8 @@ TEST_F (RefreshJobAgainstLocalServer, RedirectsEndAfterFiveSteps)
 }
 
 // The built-in service is reached over https only: a plain http root asks for
-// nothing unless the connection allows it (a developer's local service).
-TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheConnectionAllowsIt)
+// nothing unless the settings allow it (a developer's local service).
+TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheSettingsAllowIt)
 {
     server.set ("/studio/plugin/app/", { 200, appPageOfLength (2000) });
     auto plain = service();
@@ -282,7 +283,7 @@ TEST_F (RefreshJobAgainstLocalServer, PlainHttpOnlyWhereTheConnectionAllowsIt)
 
 // Plain http only reaches a service on this machine; nobody on the way can
 // answer for it there.
-TEST (ServiceConnections, PlainHttpOnlyForARootOnThisMachine)
+TEST (ServiceSettings, PlainHttpOnlyForARootOnThisMachine)
 {
     const struct { const char* root; bool plainHttp; } cases[] = {
         { "http://127.0.0.1:8765",            true },
@@ -306,7 +307,7 @@ TEST (ServiceConnections, PlainHttpOnlyForARootOnThisMachine)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (connectionTo (c.root).plainHttpAllowed, c.plainHttp) << c.root;
+        EXPECT_EQ (serviceSettingsFor (c.root).plainHttpAllowed, c.plainHttp) << c.root;
 }
 
 // A plain http root elsewhere is asked for nothing at all: with a proxy that
@@ -319,10 +320,10 @@ TEST_F (RefreshJobAgainstLocalServer, APlainHttpRootOnAnotherMachineIsAskedForNo
 
     for (auto* root : { "http://brelvon-dev.example:8765", "http://192.168.1.20:8765" })
     {
-        auto connection = connectionTo (root);
-        connection.connectionTimeoutMs = 2000;
+        auto settings = serviceSettingsFor (root);
+        settings.connectionTimeoutMs = 2000;
         RefreshJob job;
-        runOnlineRefresh (connection, job, alive, poster);
+        runOnlineRefresh (settings, job, alive, poster);
     }
 
     unsetenv ("http_proxy");
@@ -337,10 +338,10 @@ TEST_F (RefreshJobAgainstLocalServer, ADeveloperRootsPageIsServedOnlyWhileThatRo
     const auto page = appPageOfLength (2000).replace ("<body>", "<body>developer page");
     server.set ("/studio/plugin/app/", { 200, page });
 
-    auto connection = connectionTo (server.root());
-    connection.connectionTimeoutMs = 2000;
+    auto settings = serviceSettingsFor (server.root());
+    settings.connectionTimeoutMs = 2000;
     RefreshJob job;
-    runOnlineRefresh (connection, job, alive, poster);
+    runOnlineRefresh (settings, job, alive, poster);
 
     const auto offlinePageFor = [] (const juce::String& root)
     {
@@ -350,10 +351,10 @@ TEST_F (RefreshJobAgainstLocalServer, ADeveloperRootsPageIsServedOnlyWhileThatRo
     };
 
     EXPECT_TRUE (offlinePageFor (server.root()).contains ("developer page"));
-    EXPECT_FALSE (offlinePageFor (serviceRoot).contains ("developer page"));
+    EXPECT_FALSE (offlinePageFor (BrelvonIdentity::serviceRoot).contains ("developer page"));
     EXPECT_FALSE (cacheFile ("offline.html").exists()) << "the built-in service's copy is left alone";
     EXPECT_NE (offlineCacheFolder (server.root()), offlineCacheFolder ("http://localhost:1"));
-    EXPECT_EQ (offlineCacheFolder (serviceRoot), getDataFolder());
+    EXPECT_EQ (offlineCacheFolder (BrelvonIdentity::serviceRoot), getDataFolder());
 
     offlineCacheFolder (server.root()).deleteRecursively();
 }
@@ -445,10 +446,10 @@ TEST_P (VersionDocument, AnnouncesOnlyANewerLatestVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bodies, VersionDocument, testing::Values (
-    DocumentCase { R"({"latest":"0.4.0","url":"https://brelvon.studio/get","mac":"/m","windows":"/w","notes":"n","more":[1]})", true },
-    DocumentCase { R"({"latest":"0.3.9"})", false },
-    DocumentCase { R"({"latest":"0.3.10"})", true },
-    DocumentCase { R"({"latest":1})", true },
+    DocumentCase { R"({"latest":"9.0","url":"https://brelvon.studio/get","mac":"/m","windows":"/w","notes":"n","more":[1]})", true },
+    DocumentCase { R"({"latest":")" BRELVON_TEST_VERSION R"("})", false },
+    DocumentCase { R"({"latest":"9.0.1"})", true },
+    DocumentCase { R"({"latest":9})", true },
     DocumentCase { R"({"latest":""})", false },
     DocumentCase { R"({"url":"https://brelvon.studio/get"})", false },
     DocumentCase { R"(["0.4.0"])", false },
@@ -497,10 +498,10 @@ TEST_F (RefreshJobAgainstLocalServer, ModuleShutdownCancelsARunningJobPromptly)
         server.set (path, { 200, {}, 0, true });
 
     // The product's own time-out: the job would wait for the network far longer.
-    const auto connection = service (ServiceConnection::defaultConnectionTimeoutMs);
-    RefreshJobs::launch ([connection, flag = alive, post = poster] (RefreshJob& job)
+    const auto settings = service (ServiceSettings::defaultConnectionTimeoutMs);
+    RefreshJobs::launch ([settings, flag = alive, post = poster] (RefreshJob& job)
     {
-        runOnlineRefresh (connection, job, flag, post);
+        runOnlineRefresh (settings, job, flag, post);
     });
 
     while (server.requestedPaths().isEmpty())
@@ -521,9 +522,9 @@ TEST_F (RefreshJobAgainstLocalServer, JobsLaunchedAfterAShutdownRunNormally)
     ASSERT_TRUE (RefreshJobs::cancelAndWait (RefreshJobs::shutdownWaitMs));
 
     std::atomic<bool> done { false };
-    RefreshJobs::launch ([connection = service(), flag = alive, post = poster, &done] (RefreshJob& job)
+    RefreshJobs::launch ([settings = service(), flag = alive, post = poster, &done] (RefreshJob& job)
     {
-        runOnlineRefresh (connection, job, flag, post);
+        runOnlineRefresh (settings, job, flag, post);
         done = true;
     });
 

@@ -1,6 +1,6 @@
-#include "editor/AppAddress.h"
 #include "editor/WebViewFallback.h"
 
+#include <BrelvonIdentity.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -47,6 +47,6 @@ TEST (WebViewFallback, ABuildWithoutAWebViewSaysWhereTheFullBuildComesFrom)
 {
     const auto message = WebViewFallback::describe (Failure::notInThisBuild);
     EXPECT_TRUE (message.contains ("The full build for Windows, with the studio, comes from "
-                                   + juce::String (serviceRoot) + "."))
+                                   + juce::String (BrelvonIdentity::serviceRoot) + "."))
         << message;
 }

@@ -10,6 +10,7 @@
 #include "editor/AppAddress.h"
 #include "editor/NavigationPolicy.h"
 
+#include <BrelvonIdentity.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstring>
@@ -20,7 +21,7 @@ using namespace BrowserModel;
 
 bool isOneOfOurHosts (const std::string& host)
 {
-    const std::string service (serviceHost), second (secondAllowedHost);
+    const std::string service (BrelvonIdentity::serviceHost), second (BrelvonIdentity::secondAllowedHost);
     const auto subdomain = "." + service;
     return host == service || host == second || host == "www." + second
         || (host.size() >= subdomain.size() && host.compare (host.size() - subdomain.size(), subdomain.size(), subdomain) == 0);
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         check (text, app);
         check ("https://" + text, app);
-        check (juce::String (serviceRoot) + text, app);
+        check (juce::String (BrelvonIdentity::serviceRoot) + text, app);
         check ("http://127.0.0.1:8765/dev/" + text, app);
         check ("http://localhost:5173" + text, app);
     }

@@ -8,6 +8,7 @@
 // stand for that piece n * 100 times, so short inputs make deep texts.
 #include "FuzzSupport.h"
 #include "processor/BrelvonProcessor.h"
+#include "processor/PluginState.h"
 #include "tests/support/NoMidiPorts.h"
 #include "tests/support/SmallStack.h"
 
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // size limit can change the state.
     const bool couldApply = documentParsed && document.getDynamicObject() != nullptr
                          && Fuzz::isStrictUtf8 (reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size())
-                         && bytes.size() <= (size_t) BrelvonProcessor::maximumStateBytes;
+                         && bytes.size() <= (size_t) PluginState::maximumBytes;
     processor.getStateInformation (after);
 
     if (! couldApply)

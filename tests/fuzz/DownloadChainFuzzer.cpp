@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         foreign.set ("/s" + juce::String (step), { 200, "foreign " + body[step] });
     }
 
-    ServiceConnection service;
+    ServiceSettings service;
     service.root = asked.root();
     service.connectionTimeoutMs = 1000;
     service.plainHttpAllowed = plainHttpAllowed;

@@ -7,14 +7,16 @@
 // to a zero byte (an array is the argument list, any other value the only
 // argument, an empty text no argument).
 #include "FuzzSupport.h"
-#include "common/VarNumbers.h"
 #include "common/DataFolder.h"
-#include "editor/AppAddress.h"
+#include "common/StrictUtf8.h"
+#include "common/VarNumbers.h"
 #include "editor/KeyboardModels.h"
 #include "editor/NativeFunctions.h"
 #include "processor/BrelvonProcessor.h"
 #include "tests/support/FakeMidiInputSystem.h"
 #include "tests/support/FakeMidiOutputSystem.h"
+
+#include <BrelvonIdentity.h>
 
 #include <vector>
 
@@ -285,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 const auto result = throughThePage (NativeFunctions::makeInfoResult ("host", "VST3", processor.getTransportBpm(),
                                                                                      processor.isTransportPlaying(), first, "host"),
                                                     function);
-                Fuzz::require (result["version"].toString() == pluginVersion, "bvInfo reports the version", argsText);
+                Fuzz::require (result["version"].toString() == BrelvonIdentity::version, "bvInfo reports the version", argsText);
                 break;
             }
             case 11: // bvOpenExternal: only the decision; nothing is launched here

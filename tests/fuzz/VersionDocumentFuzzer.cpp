@@ -7,6 +7,8 @@
 #include "editor/UpdateCheck.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <BrelvonIdentity.h>
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static LocalHttpServer server;
@@ -14,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     reply.bodyBytes.assign (reinterpret_cast<const char*> (data), size);
     server.set ("/plugin/version.json", reply);
 
-    ServiceConnection service;
+    ServiceSettings service;
     service.root = server.root();
     service.connectionTimeoutMs = 1000;
     service.plainHttpAllowed = true;
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                           ? juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size) : juce::String();
     const auto parsed = juce::JSON::parse (body);
     const auto latest = parsed.getProperty ("latest", "").toString();
-    const bool newer = latest.isNotEmpty() && versionToNumber (pluginVersion) < versionToNumber (latest);
+    const bool newer = latest.isNotEmpty() && versionToNumber (BrelvonIdentity::version) < versionToNumber (latest);
     const auto detail = "body: " + Fuzz::wellFormedText (data, size).quoted();
 
     // A fetch takes a while, so the editor is gone for only one input in eight.

@@ -3,8 +3,9 @@
 // atoi (limited to the int range here), wrapped to 32 bits, and only a
 // higher number than the plug-in's own announces an update.
 #include "FuzzSupport.h"
-#include "editor/AppAddress.h"
 #include "editor/UpdateCheck.h"
+
+#include <BrelvonIdentity.h>
 
 namespace
 {
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto number = versionToNumber (text);
     Fuzz::require (number == referenceNumber (text), "a version's number follows its components",
                    text.quoted() + " gave " + juce::String (number) + ", expected " + juce::String (referenceNumber (text)));
-    Fuzz::require (isNewerThanPluginVersion (text) == (text.isNotEmpty() && versionToNumber (pluginVersion) < number),
+    Fuzz::require (isNewerThanPluginVersion (text) == (text.isNotEmpty() && versionToNumber (BrelvonIdentity::version) < number),
                    "only a higher number announces an update", text.quoted());
     return 0;
 }

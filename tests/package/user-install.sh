@@ -47,7 +47,7 @@ entry=$HOME/.local/share/applications/studio.brelvon.Brelvon.desktop
 if report=$(desktop-file-validate "$entry" 2>&1) && [ -z "$report" ]; then ok "the desktop entry validates"; else failed "desktop-file-validate: $report"; fi
 exec_line=$(grep '^Exec=' "$entry")
 if [ "$exec_line" = "Exec=$HOME/.local/bin/brelvon" ]; then ok "the desktop entry starts ~/.local/bin/brelvon"; else failed "the desktop entry has $exec_line"; fi
-if diff <(grep -v '^Exec=' "$here/packaging/studio.brelvon.Brelvon.desktop") <(grep -v '^Exec=' "$entry") >/dev/null; then
+if diff <(grep -v '^Exec=' "$here/packaging/brelvon.desktop.in" | sed 's/@APP_ID@/studio.brelvon.Brelvon/') <(grep -v '^Exec=' "$entry") >/dev/null; then
   ok "the rest of the entry is the package's"
 else
   failed "the desktop entry differs from the package's beyond its Exec line"

@@ -1,4 +1,5 @@
 #include "processor/BrelvonProcessor.h"
+#include "common/AtomicFile.h"
 #include "common/DataFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST (DataFolder, IsInsideTheTestsOwnHome)
 
 // Files written by earlier versions were written with File::replaceWithText;
 // the checked writer keeps its bytes exactly, so readers see no difference.
-TEST (DataFolder, TheCheckedWriterWritesWhatReplaceWithTextWrote)
+TEST (AtomicFile, WritesWhatReplaceWithTextWrote)
 {
     const auto folder = getDataFolder();
 

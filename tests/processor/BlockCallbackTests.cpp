@@ -20,7 +20,7 @@ std::vector<EditorMidiEvent> drainEditorEvents (BrelvonProcessor& processor)
     return events;
 }
 
-bool sameRecord (const EditorMidiEvent& a, const EditorMidiEvent& b)
+bool sameEvent (const EditorMidiEvent& a, const EditorMidiEvent& b)
 {
     return a.channel == b.channel && a.data1 == b.data1 && a.data2 == b.data2
         && a.noteOn == b.noteOn && a.kind == b.kind;
@@ -62,14 +62,14 @@ TEST (BlockCallback, EveryBlockLeavesTheAudioSilent)
     }
 }
 
-TEST (BlockCallback, IncomingMidiBecomesEditorRecordsAndNeverReachesTheHostOutput)
+TEST (BlockCallback, IncomingMidiBecomesEditorEventsAndNeverReachesTheHostOutput)
 {
     struct Case
     {
         const char* what;
         std::vector<int> bytes;
-        bool makesRecord;
-        EditorMidiEvent record;
+        bool makesEvent;
+        EditorMidiEvent event;
     };
 
     const std::vector<Case> cases {
@@ -93,30 +93,30 @@ TEST (BlockCallback, IncomingMidiBecomesEditorRecordsAndNeverReachesTheHostOutpu
         const auto out = f.runBlock ({ { c.bytes, 17 } });
         EXPECT_TRUE (out.empty()) << describe (out);
 
-        const auto records = drainEditorEvents (f.processor);
-        ASSERT_EQ (records.size(), c.makesRecord ? 1u : 0u);
+        const auto events = drainEditorEvents (f.processor);
+        ASSERT_EQ (events.size(), c.makesEvent ? 1u : 0u);
 
-        if (c.makesRecord)
+        if (c.makesEvent)
         {
-            EXPECT_TRUE (sameRecord (records[0], c.record));
+            EXPECT_TRUE (sameEvent (events[0], c.event));
         }
     }
 }
 
-TEST (BlockCallback, RecordsKeepTheOrderOfTheIncomingBuffer)
+TEST (BlockCallback, EditorEventsKeepTheOrderOfTheIncomingBuffer)
 {
     ProcessorFixture f;
     f.runBlock ({ { { 0x90, 60, 100 }, 0 }, { { 0xB0, 7, 90 }, 5 }, { { 0x80, 60, 0 }, 10 } });
-    const auto records = drainEditorEvents (f.processor);
+    const auto events = drainEditorEvents (f.processor);
 
-    ASSERT_EQ (records.size(), 3u);
-    EXPECT_EQ (records[0].kind, EditorMidiEventKind::note);
-    EXPECT_EQ (records[1].kind, EditorMidiEventKind::controller);
-    EXPECT_EQ (records[2].kind, EditorMidiEventKind::note);
-    EXPECT_FALSE (records[2].noteOn);
+    ASSERT_EQ (events.size(), 3u);
+    EXPECT_EQ (events[0].kind, EditorMidiEventKind::note);
+    EXPECT_EQ (events[1].kind, EditorMidiEventKind::controller);
+    EXPECT_EQ (events[2].kind, EditorMidiEventKind::note);
+    EXPECT_FALSE (events[2].noteOn);
 }
 
-TEST (BlockCallback, TheEditorQueueHoldsTheOldest511RecordsAndDropsTheRest)
+TEST (BlockCallback, TheEditorQueueHoldsTheOldest511EventsAndDropsTheRest)
 {
     ProcessorFixture f;
     std::vector<TimedBytes> notes;
@@ -127,13 +127,13 @@ TEST (BlockCallback, TheEditorQueueHoldsTheOldest511RecordsAndDropsTheRest)
     f.runBlock (notes);
     f.runBlock();  // later blocks run normally with a full queue
 
-    const auto records = drainEditorEvents (f.processor);
-    ASSERT_EQ (records.size(), 511u);
+    const auto events = drainEditorEvents (f.processor);
+    ASSERT_EQ (events.size(), 511u);
 
-    for (size_t i = 0; i < records.size(); ++i)
-        ASSERT_EQ (records[i].data1, (int) i % 128);
+    for (size_t i = 0; i < events.size(); ++i)
+        ASSERT_EQ (events[i].data1, (int) i % 128);
 
-    // With the queue read, new records find room again.
+    // With the queue read, new events find room again.
     f.runBlock ({ { { 0xB0, 1, 2 }, 0 } });
     EXPECT_EQ (drainEditorEvents (f.processor).size(), 1u);
 }
@@ -144,7 +144,7 @@ TEST (BlockCallback, HostProgramsGoOutOnTheToneChannelWithTheirLow7Bits)
     {
         int toneChannel, program;
         std::vector<int> expectedBytes;
-        int expectedRecordChannel;
+        int expectedEventChannel;
     };
 
     const std::vector<Case> cases {
@@ -171,9 +171,9 @@ TEST (BlockCallback, HostProgramsGoOutOnTheToneChannelWithTheirLow7Bits)
         ASSERT_EQ (out.size(), 1u) << describe (out);
         EXPECT_EQ (out[0], (TimedBytes { c.expectedBytes, 0 }));
 
-        const auto records = drainEditorEvents (f.processor);
-        ASSERT_EQ (records.size(), 1u);
-        EXPECT_TRUE (sameRecord (records[0], { c.expectedRecordChannel, c.program, 0, false, EditorMidiEventKind::hostProgram }));
+        const auto events = drainEditorEvents (f.processor);
+        ASSERT_EQ (events.size(), 1u);
+        EXPECT_TRUE (sameEvent (events[0], { c.expectedEventChannel, c.program, 0, false, EditorMidiEventKind::hostProgram }));
 
         EXPECT_TRUE (f.runBlock().empty()) << "a host program is sent once";
     }
@@ -189,7 +189,7 @@ TEST (BlockCallback, OnlyTheLastOfTwoHostProgramsIsSentAndNegativeOnesSendNothin
     f.processor.setCurrentProgram (-1);
     EXPECT_EQ (f.processor.getCurrentProgram(), -1);
     EXPECT_TRUE (f.runBlock().empty());
-    EXPECT_TRUE (drainEditorEvents (f.processor).size() == 1);  // only the program 9 record
+    EXPECT_TRUE (drainEditorEvents (f.processor).size() == 1);  // only the program 9 event
 }
 
 TEST (BlockCallback, HostProgramToneAndRawMessagesLeaveAtSampleZeroInThatOrder)

@@ -68,7 +68,7 @@
     bvSaveState: function (p) { if (p.length) stored.ui = String(p[0]); return true; },
     bvLoadState: function () { return { ui: stored.ui, tone: stored.tone }; },
     bvInfo: function () {
-      return { version: "0.3.9", host: setup.host || "Stand-in", format: setup.format || "Standalone", bpm: setup.bpm || 120,
+      return { version: setup.version, host: setup.host || "Stand-in", format: setup.format || "Standalone", bpm: setup.bpm || 120,
                playing: false, update: setup.update || null,
                grooveClock: setup.grooveClock || ((setup.format || "Standalone") === "Standalone" ? "own" : "host") };
     },
@@ -124,7 +124,7 @@
   };
 
   window.__JUCE__ = {
-    initialisationData: { brelvonVersion: ["0.3.9"], hostName: [setup.host || "Stand-in"] },
+    initialisationData: { brelvonVersion: [setup.version], hostName: [setup.host || "Stand-in"], serviceRoot: ["https://brelvon.studio"] },
     backend: {
       addEventListener: function (eventId, fn) {
         var id = ++nextListener;

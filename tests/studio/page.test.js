@@ -7,7 +7,7 @@
 const { test, before, after } = require("node:test");
 const fs = require("node:fs");
 const path = require("node:path");
-const { assert, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, lastCall, emit, pickTone, showPanel, chooseFiles, shoot, audit } = require("./support");
+const { assert, version, appPath, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, lastCall, emit, pickTone, showPanel, chooseFiles, shoot, audit } = require("./support");
 
 const panels = ["tones", "port", "monitor", "grooves", "setups"];
 const stage88 = fs.readFileSync(path.join(__dirname, "fixtures/stage-88.midnam"), "utf8");
@@ -168,10 +168,10 @@ test("EveryControlShowsTheKeyboardFocus", async () => {
 
 test("TheHeaderSaysWhereBrelvonRuns", async () => {
   const cases = [
-    { format: "Standalone", host: "Unknown", about: "v0.3.9 \u00b7 Standalone" },
-    { format: "VST3", host: "Bitwig Studio", about: "v0.3.9 \u00b7 VST3 in Bitwig Studio" },
-    { format: "Undefined", host: "REAPER", about: "v0.3.9 \u00b7 REAPER" },
-    { format: "Undefined", host: "Unknown", about: "v0.3.9 \u00b7 plug-in" }
+    { format: "Standalone", host: "Unknown", about: `v${version} \u00b7 Standalone` },
+    { format: "VST3", host: "Bitwig Studio", about: `v${version} \u00b7 VST3 in Bitwig Studio` },
+    { format: "Undefined", host: "REAPER", about: `v${version} \u00b7 REAPER` },
+    { format: "Undefined", host: "Unknown", about: `v${version} \u00b7 plug-in` }
   ];
   for (const c of cases) {
     const page = await studio.open({ format: c.format, host: c.host });
@@ -212,8 +212,9 @@ test("OneUpdateNoticeThePagesOwn", async () => {
 });
 
 // The update opens this platform's download, from the studio's notice and
-// from the bridge's banner alike; a platform the document names no download
-// for gets the download page.
+// from the bridge's banner alike, both by the bridge's openUpdate; a platform
+// the document names no download for gets the download page, and so does the
+// studio's notice where the bridge is older than openUpdate.
 test("TheUpdateOpensThisPlatformsDownload", async () => {
   const url = "https://brelvon.studio/download/";
   const every = { latest: "0.4.0", url, mac: "/m.pkg", linux: "/l.deb", windows: "/w.exe" };
@@ -229,6 +230,10 @@ test("TheUpdateOpensThisPlatformsDownload", async () => {
     const page = await studio.open({ update }, { platform });
     await page.click("#bv-update");
     assert.deepEqual(await lastCall(page, "bvOpenExternal"), [expected], "the studio's notice, " + what);
+    // The studio served to an earlier Brelvon, whose bridge has no openUpdate.
+    await page.evaluate(() => { delete window.BrelvonHost.openUpdate; });
+    await page.click("#bv-update");
+    assert.deepEqual(await lastCall(page, "bvOpenExternal"), [url], "the studio's notice with an older bridge, " + what);
     await page.context().close();
 
     const plain = await studio.open({}, { url: "/plain", studioPage: false, platform });
@@ -266,7 +271,7 @@ async function openOffline(cache, setup = {}) {
     refused.push(url.href);
     return route.abort();
   });
-  await tab.addInitScript((s) => { window.__standInSetup = s; }, setup);
+  await tab.addInitScript((s) => { window.__standInSetup = s; }, { version, ...setup });
   await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
   await tab.addInitScript(bridgeSource);
   await tab.goto("http://juce.backend/offline");
@@ -407,7 +412,7 @@ test("TheFirstPaintShowsTheStudio", async () => {
   const held = new Promise((r) => { release = r; });
   await context.route("**/studio/*.js", async (route) => { await held; return route.continue(); });
   await context.route("**/studio/plugin/connect.js", async (route) => { await held; return route.continue(); });
-  await tab.addInitScript((s) => { window.__standInSetup = s; }, { format: "Standalone" });
+  await tab.addInitScript((s) => { window.__standInSetup = s; }, { version, format: "Standalone" });
   await tab.addInitScript(fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8"));
   await tab.addInitScript(bridgeScript);
   await tab.addInitScript(() => {
@@ -418,7 +423,7 @@ test("TheFirstPaintShowsTheStudio", async () => {
         window.__about.push(about.textContent);
     }).observe(document, { childList: true, subtree: true, characterData: true });
   });
-  await tab.goto(studio.baseUrl + "/studio/plugin/app/?host=plugin&v=0.3.9", { waitUntil: "commit" });
+  await tab.goto(studio.baseUrl + appPath, { waitUntil: "commit" });
   await tab.waitForSelector("#bv-outside", { state: "attached" });
   await tab.waitForTimeout(300);
   assert.equal(await tab.locator("#bv-outside").isVisible(), false, "no card while the scripts load");

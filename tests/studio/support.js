@@ -30,7 +30,9 @@ const bridgeScript = `(function () {
 })();`;
 const standInScript = fs.readFileSync(path.join(__dirname, "host-stand-in.js"), "utf8");
 
-const appPath = "/studio/plugin/app/?host=plugin&v=0.3.9";
+// The product's version, as the plug-in reports it.
+const version = fs.readFileSync(path.join(root, "VERSION"), "utf8").split("\n")[0].trim();
+const appPath = "/studio/plugin/app/?host=plugin&v=" + version;
 const sizes = { small: { width: 380, height: 420 }, default: { width: 537, height: 940 }, wide: { width: 1280, height: 800 } };
 const ports = [
   { name: "Midi Through Port-0", open: false, suggested: false },
@@ -69,7 +71,7 @@ async function startStudio() {
       if (platform !== undefined)
         await page.addInitScript((p) => Object.defineProperty(Navigator.prototype, "platform", { get: () => p }), platform);
       if (withHost) {
-        await page.addInitScript((s) => { window.__standInSetup = s; }, setup);
+        await page.addInitScript((s) => { window.__standInSetup = s; }, { version, ...setup });
         await page.addInitScript(standInScript);
         await page.addInitScript(bridgeScript);
       }
@@ -165,5 +167,5 @@ function writeArtefact(name, text) {
   return file;
 }
 
-module.exports = { assert, root, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone,
+module.exports = { assert, root, version, appPath, bridgeSource, bridgeScript, sizes, ports, startStudio, callsOf, emit, lastCall, nextCall, message, savedUi, pickTone,
                    showPanel, chooseFiles, savedFile, shoot, audit, writeArtefact };

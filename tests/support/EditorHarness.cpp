@@ -1,6 +1,6 @@
 #include "tests/support/EditorHarness.h"
 
-#include "editor/AppAddress.h"
+#include <BrelvonIdentity.h>
 
 #include <iostream>
 
@@ -253,7 +253,7 @@ class HarnessApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return applicationName; }
-    const juce::String getApplicationVersion() override { return pluginVersion; }
+    const juce::String getApplicationVersion() override { return BrelvonIdentity::version; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override { run = startRun (getCommandLineParameterArray()); }

@@ -88,7 +88,7 @@ TEST (ClapModule, FactoryOffersExactlyTheProductsDescriptor)
         { d->url, "https://brelvon.studio" },
         { d->manual_url, "" },
         { d->support_url, "" },
-        { d->version, "0.3.9" },
+        { d->version, BRELVON_TEST_VERSION },
         { d->description, "Brelvon" },
     };
 

@@ -130,7 +130,7 @@ TEST_F (Lv2Gui, EditorShowsThePageInTheHostsWindowFollowsItsSizeAndLeavesNothing
 
         EXPECT_TRUE (ui.idleUntil ([&] { return window.numClientsInside() >= 2 && ! liveChildren().empty(); }, 15000))
             << "the web view's window never came into ours";
-        EXPECT_TRUE (ui.idleUntil ([] { return reportPageServer().sawRequestStartingWith ("GET /seen?format=LV2&version=0.3.9&grooveClock=host&inputs=false "); }, 15000))
+        EXPECT_TRUE (ui.idleUntil ([] { return reportPageServer().sawRequestStartingWith ("GET /seen?format=LV2&version=" BRELVON_TEST_VERSION "&grooveClock=host&inputs=false "); }, 15000))
             << "the page never reported format LV2 through the bridge";
 
         // The web view runs through the helper program the bundle carries.

@@ -90,7 +90,7 @@ TEST_F (HostedBrelvon, IsListedAsTheBrelvonInstrument)
     EXPECT_EQ (description.manufacturerName, "Brelvon Studio");
     EXPECT_EQ (description.category, "Instrument|Tools");
     EXPECT_TRUE (description.isInstrument);
-    EXPECT_EQ (description.version, "0.3.9");
+    EXPECT_EQ (description.version, BRELVON_TEST_VERSION);
     EXPECT_EQ (description.numInputChannels, 0);
     EXPECT_EQ (description.numOutputChannels, 2);
     EXPECT_EQ (instance->getName(), "Brelvon");
@@ -136,7 +136,7 @@ TEST_F (HostedBrelvon, FactoryListsTheProcessorAndControllerClasses)
         EXPECT_EQ (info.classFlags, (Steinberg::uint32) Steinberg::Vst::kSimpleModeSupported);
         EXPECT_STREQ (info.subCategories, "Instrument|Tools");
         EXPECT_STREQ (info.vendor, "Brelvon Studio");
-        EXPECT_STREQ (info.version, "0.3.9");
+        EXPECT_STREQ (info.version, BRELVON_TEST_VERSION);
         EXPECT_STREQ (info.sdkVersion, "VST 3.7.12");
     }
 }

@@ -344,7 +344,7 @@ void runRound (const juce::String& round, const juce::File& bundle, bool helperB
             check (racer.writesIntoForeignFolders() == 0, "the racer could put nothing into a folder that appeared");
     }
 
-    check (report.has_value() && (*report)["version"] == "0.3.9",
+    check (report.has_value() && (*report)["version"] == BRELVON_TEST_VERSION,
            "the editor opens and its page calls a native function", report ? juce::JSON::toString (*report, true) : "no answer");
     check (! marker.exists(), "no racing program ran", marker.loadFileAsString());
 

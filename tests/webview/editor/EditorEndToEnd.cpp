@@ -130,12 +130,12 @@ private:
                        "opening the editor does not hold the message thread until the web view's process has started:"
                        " its window is embedded afterwards");
         checks.equal (json ((*loaded)["bridge"]), "true", "the bridge script made BrelvonHost");
-        checks.equal (json ((*loaded)["version"]), "\"0.3.9\"", "BrelvonHost.version is the plug-in version");
+        checks.equal (json ((*loaded)["version"]), "\"" BRELVON_TEST_VERSION "\"", "BrelvonHost.version is the plug-in version");
 
         if (quick)
         {
             if (const auto info = call ("info"))
-                checks.equal (json ((*info)[0]["version"]), "\"0.3.9\"", "a native call completes");
+                checks.equal (json ((*info)[0]["version"]), "\"" BRELVON_TEST_VERSION "\"", "a native call completes");
 
             return;
         }
@@ -145,7 +145,7 @@ private:
         checks.equal (json ((*loaded)["members"]),
                       json (R"(["isPlugin","version","host","selectTone","rememberTone","midiOutputs","setDirectOutput",)"
                             R"("setEcho","sendMidi","playGroove","stopGroove","saveState","loadState","info",)"
-                            R"("openExternal","retryOnline","sendPanic","midiInputs","setMidiInput","keyboardModels","readKeyboardModel","saveFile",)"
+                            R"("openExternal","openUpdate","retryOnline","sendPanic","midiInputs","setMidiInput","keyboardModels","readKeyboardModel","saveFile",)"
                             R"("onNote","onMidi","onTransport","onUpdate","onPort"])"),
                       "BrelvonHost has its members in order");
         checks.equal (json ((*loaded)["handles"][0][0]), "\"bvNote\"", "a subscription returns the backend's handle");
@@ -231,7 +231,7 @@ private:
     {
         const auto results = call ("info");
         checks.equal (results ? json (*results) : "none",
-                      json (R"([{"version":"0.3.9","host":"Unknown","format":"Undefined","bpm":120,"playing":false,"update":null,)"
+                      json (R"([{"version":")" BRELVON_TEST_VERSION R"(","host":"Unknown","format":"Undefined","bpm":120,"playing":false,"update":null,)"
                             R"("grooveClock":"host"}])"),
                       "info answers version, host, format, tempo, playing state, no update and that grooves follow the host");
     }

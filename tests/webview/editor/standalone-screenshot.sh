@@ -8,6 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../support/webview-run.sh"
 standalone=$1 screenshot=$2
+version=$(head -n 1 "$here/../../../VERSION")
 log=$(mktemp)
 port=$(free_port)
 
@@ -27,7 +28,7 @@ program=$!
 
 status=1
 for _ in $(seq 600); do
-  if grep -q 'GET /seen?format=Standalone&version=0.3.9&grooveClock=own&inputs=true ' "$log"; then status=0; break; fi
+  if grep -qF "GET /seen?format=Standalone&version=$version&grooveClock=own&inputs=true " "$log"; then status=0; break; fi
   kill -0 "$program" 2>/dev/null || break
   sleep 0.1
 done

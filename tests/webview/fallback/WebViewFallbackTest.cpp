@@ -13,7 +13,6 @@
 #include "tests/support/LocalHttpServer.h"
 
 #include "common/DataFolder.h"
-#include "editor/AppAddress.h"
 #include "editor/BrelvonEditor.h"
 #include "editor/WebViewFallback.h"
 #include "processor/BrelvonProcessor.h"

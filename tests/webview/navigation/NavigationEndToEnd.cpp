@@ -203,14 +203,14 @@ private:
     {
         juce::String page = "<!doctype html><html><head><title>Cached app</title>";
 
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             page << "<script src=\"" << path << "\"></script>";
 
         page << "</head><body><p>cached copy</p>" << juce::String::repeatedString ("<!-- padding -->", 80) << "</body></html>";
         getDataFolder().getChildFile ("offline.html").replaceWithText (page);
 
         // Long enough to count as usable downloads, which come before the built-in scripts.
-        for (const auto& path : cachedScriptPaths())
+        for (const auto& path : studioScriptPaths())
             getDataFolder().getChildFile (offlineCacheFileName (path))
                 .replaceWithText ("window.cachedScripts = (window.cachedScripts || []).concat (['" + path + "']);\n"
                                   + juce::String::repeatedString ("// downloaded\n", 20));

@@ -2,13 +2,11 @@
 //
 // The notice has the id "bv-update", the id of the bridge script's banner:
 // the bridge adds its banner only to pages without such an element, so this
-// page shows one notice, its own. A click opens the same address the
-// bridge's banner opens: the download for this platform (Mac, Linux, else
-// Windows) below the service root, else, for a platform the document names
-// no download for, its whole address.
+// page shows one notice, its own. A click opens what the bridge's banner
+// opens, by the bridge's own openUpdate; a bridge older than openUpdate
+// (an earlier Brelvon showing this page from the service) opens the
+// document's download page.
 import { icon } from "../icons/icons.js";
-
-const serviceRoot = "https://brelvon.studio";
 
 export function showUpdate(host, u) {
   if (!u || !u.latest)
@@ -18,11 +16,7 @@ export function showUpdate(host, u) {
   // A drawn icon rather than an emoji: many machines have no emoji font.
   notice.prepend(icon("download"));
   notice.hidden = false;
-  notice.onclick = () => {
-    const platform = navigator.platform || "";
-    const path = /Mac/i.test(platform) ? u.mac : /Linux/i.test(platform) ? u.linux : u.windows;
-    host.openExternal(typeof path === "string" && path ? serviceRoot + path : u.url);
-  };
+  notice.onclick = () => (host.openUpdate ? host.openUpdate(u) : host.openExternal(u.url));
 }
 
 // Brelvon serves this page itself, from its own resource root, when the

@@ -5,8 +5,27 @@ export function noteName(note) {
   return noteNames[note % 12] + (Math.floor(note / 12) - 1);
 }
 
-export function isBlackKey(note) {
+function isBlackKey(note) {
   return [1, 3, 6, 8, 10].includes(note % 12);
+}
+
+// The keys from lowest to highest, placed in percent of the keyboard's width:
+// white keys side by side, each black key over the gap before the next white
+// one and blackWidth of a white key wide. [{note, black, left, width}].
+export function keyLayout(lowest, highest, blackWidth) {
+  let whites = 0;
+  for (let n = lowest; n <= highest; ++n)
+    if (!isBlackKey(n)) ++whites;
+  const width = 100 / whites;
+  const keys = [];
+  let white = 0;
+  for (let n = lowest; n <= highest; ++n) {
+    const black = isBlackKey(n);
+    keys.push({ note: n, black, left: black ? white * width - width * (blackWidth / 2) : white * width, width: black ? width * blackWidth : width });
+    if (!black)
+      ++white;
+  }
+  return keys;
 }
 
 // "C4", "c#4", "Db3", "F\u266f2" back to a note number; null when it is none.

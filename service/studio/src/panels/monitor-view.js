@@ -3,7 +3,7 @@
 // data-click (kit/events.js); panels/monitor.js holds them.
 import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
-import { isBlackKey, noteName } from "../kit/notes.js";
+import { keyLayout, noteName } from "../kit/notes.js";
 
 const lowest = 21, highest = 108;
 const controllerNames = {
@@ -42,22 +42,12 @@ export function monitorLayout() {
 
 // White keys side by side; black keys over the gaps; a label under every C.
 function keyboard(parts) {
-  let whites = 0;
-  for (let n = lowest; n <= highest; ++n)
-    if (!isBlackKey(n)) ++whites;
-  const width = 100 / whites;
-  let white = 0;
-  for (let n = lowest; n <= highest; ++n) {
-    const black = isBlackKey(n);
-    const left = black ? white * width - width * 0.3 : white * width;
-    const key = h("div.key." + (black ? "black" : "white"), { "data-note": n, style: "left:" + left + "%;width:" + (black ? width * 0.6 : width) + "%" });
-    parts.keyOf[n] = key;
+  for (const { note, black, left, width } of keyLayout(lowest, highest, 0.6)) {
+    const key = h("div.key." + (black ? "black" : "white"), { "data-note": note, style: "left:" + left + "%;width:" + width + "%" });
+    parts.keyOf[note] = key;
     parts.keys.appendChild(key);
-    if (!black) {
-      if (n % 12 === 0)
-        parts.labels.appendChild(h("span", { text: noteName(n), style: "left:" + (left + width / 2) + "%" }));
-      ++white;
-    }
+    if (note % 12 === 0)
+      parts.labels.appendChild(h("span", { text: noteName(note), style: "left:" + (left + width / 2) + "%" }));
   }
 }
 

@@ -5,7 +5,7 @@
 // holds them and the keys' pointer and the letter rows.
 import { icon } from "../icons/icons.js";
 import { h } from "../kit/dom.js";
-import { isBlackKey, noteName } from "../kit/notes.js";
+import { keyLayout, noteName } from "../kit/notes.js";
 import { controls, valueText } from "../model/mixer.js";
 
 const octavesShown = 2;
@@ -50,22 +50,9 @@ export function playLayout() {
 // The keys from the C at base up the octaves shown and one C more: white
 // keys side by side, black keys over the gaps, each C named.
 export function keyNodes(base) {
-  const nodes = [];
-  const last = Math.min(127, base + 12 * octavesShown);
-  let whites = 0;
-  for (let n = base; n <= last; ++n)
-    if (!isBlackKey(n)) ++whites;
-  const width = 100 / whites;
-  let white = 0;
-  for (let n = base; n <= last; ++n) {
-    const black = isBlackKey(n);
-    const left = black ? white * width - width * 0.32 : white * width;
-    nodes.push(h("div.pkey." + (black ? "black" : "white"), { "data-note": n, style: "left:" + left + "%;width:" + (black ? width * 0.64 : width) + "%" },
-                 n % 12 === 0 ? h("span", { text: noteName(n) }) : null));
-    if (!black)
-      ++white;
-  }
-  return nodes;
+  return keyLayout(base, Math.min(127, base + 12 * octavesShown), 0.64).map(({ note, black, left, width }) =>
+    h("div.pkey." + (black ? "black" : "white"), { "data-note": note, style: "left:" + left + "%;width:" + width + "%" },
+      note % 12 === 0 ? h("span", { text: noteName(note) }) : null));
 }
 
 export function rangeText(base) {
