@@ -199,20 +199,25 @@ private:
                        "a second failure while the offline page is shown does not load it again", json (state));
     }
 
+    // The cached page and each of its scripts carry text beyond ASCII as UTF-8,
+    // as the service delivers them: typographic quotes, a dash and a character
+    // of four bytes.
     void checkRetryShowsTheCachedPageWithItsScripts()
     {
-        juce::String page = "<!doctype html><html><head><title>Cached app</title>";
+        const auto beyondAscii = juce::String::fromUTF8 ("“quoted” — 𝄞");
+        juce::String page = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Cached app</title>";
 
         for (const auto& path : studioScriptPaths())
             page << "<script src=\"" << path << "\"></script>";
 
-        page << "</head><body><p>cached copy</p>" << juce::String::repeatedString ("<!-- padding -->", 80) << "</body></html>";
+        page << "</head><body><p>cached copy " << beyondAscii << "</p>" << juce::String::repeatedString ("<!-- padding -->", 80) << "</body></html>";
         getDataFolder().getChildFile ("offline.html").replaceWithText (page);
 
         // Long enough to count as usable downloads, which come before the built-in scripts.
         for (const auto& path : studioScriptPaths())
             getDataFolder().getChildFile (offlineCacheFileName (path))
                 .replaceWithText ("window.cachedScripts = (window.cachedScripts || []).concat (['" + path + "']);\n"
+                                  "window.scriptsSay = (window.scriptsSay || []).concat (['" + beyondAscii + "']);\n"
                                   + juce::String::repeatedString ("// downloaded\n", 20));
 
         evaluate ("BrelvonHost.retryOnline(); 0");
@@ -228,12 +233,16 @@ private:
 
         const auto reopened = waitForPage ([] (const juce::var& s)
         {
-            return s["title"] == "Cached app" && s["extra"].size() == 4;
-        }, "window.cachedScripts || []");
+            return s["title"] == "Cached app" && s["extra"]["scripts"].size() == 4;
+        }, "{ scripts: window.cachedScripts || [], say: window.scriptsSay || [] }");
 
-        checks.expect (json (reopened["extra"]) == json (juce::JSON::parse (R"(["/studio/bv-theme.js","/studio/bv-menu-tiles.js",)"
-                                                                          R"("/studio/bv-menu-icons.js","/studio/plugin/connect.js"])")),
+        checks.expect (json (reopened["extra"]["scripts"]) == json (juce::JSON::parse (R"(["/studio/bv-theme.js","/studio/bv-menu-tiles.js",)"
+                                                                                     R"("/studio/bv-menu-icons.js","/studio/plugin/connect.js"])")),
                        "the cached page's four scripts are served from the cache", json (reopened["extra"]));
+
+        checks.expect (reopened["text"].toString().contains ("cached copy " + beyondAscii)
+                           && json (reopened["extra"]["say"]) == json (juce::Array<juce::var> { beyondAscii, beyondAscii, beyondAscii, beyondAscii }),
+                       "the cached page and each of its scripts read as written, beyond ASCII too", json (reopened));
     }
 
     void checkRetryReturnsToTheAppAddress()
