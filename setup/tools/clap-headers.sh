@@ -17,7 +17,7 @@ tarball_sha256=618aedf856e963b884ba2d1ac3809ef78056d521c3934387f20152ce45b67e4c
 inner=lsp-plugins/modules/lsp-3rd-party/include/clap
 
 fail() { echo "clap-headers: $*" >&2; exit 1; }
-. "$here/tools/tool-folder.sh"
+. "$here/tool-folder.sh"
 
 if tool_folder_ready "$cache" clap-headers "$dest" "$tarball_sha256" include/clap/clap.h; then
   echo "CLAP headers are ready in $dest"

@@ -18,7 +18,7 @@ tarball_sha256=683a04b844b6fa7071ceb5fa3ffa5ea94c0fd291a95265741d47783f5c7ba215
 inner=Ardour-7.3.0/share/patchfiles
 
 fail() { echo "midnam-dtd: $*" >&2; exit 1; }
-. "$here/tools/tool-folder.sh"
+. "$here/tool-folder.sh"
 
 if tool_folder_ready "$cache" midnam-dtd "$dest" "$tarball_sha256" catalog.xml; then
   echo "MIDNAM document type is ready in $dest"

@@ -1,4 +1,4 @@
-# tool-folder.sh: sourced by the set-up steps that make a folder of the cache
+# tool-folder.sh: sourced by the tool steps (tools/*.sh) that make a folder of the cache
 # from a Debian source package's tarball (clap-headers.sh, midnam-dtd.sh). A
 # folder counts as made when its .brelvon-ready holds the tarball's checksum;
 # it is made beside its place and moved in whole, so a failed step leaves no
