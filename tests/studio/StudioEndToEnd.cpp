@@ -75,6 +75,10 @@ private:
             checkOfflineCache();
             checkStandalone();
         }
+        else
+        {
+            screenshot ("studio-webview-not-ready");
+        }
 
         onMessageThread ([this] { closeEditor(); });
         processor->releaseResources();

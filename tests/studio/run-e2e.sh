@@ -8,7 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$1 version=$2 studio_root=$3 shots=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brelvon-studio-e2e.XXXXXX")
-python3 "$here/../../service/serve.py" --port 0 --root "$studio_root" >"$work/service.out" &
+python3 "$here/../../service/serve.py" --port 0 --root "$studio_root" --log "$work/requests.log" >"$work/service.out" &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -27,4 +27,7 @@ setsid timeout 300 "$program" --service-pid "$service_pid" --shots "$shots" &
 group=$!
 wait "$group" || status=$?
 stop_group "$group" KILL
+# What the page asked the service for tells a page that never came from one
+# that came and did not connect.
+[ "$status" = 0 ] || { echo "-- the studio service's requests:" >&2; tail -n 40 "$work/requests.log" >&2 || true; }
 exit "$status"
