@@ -184,6 +184,12 @@ test("TheStandaloneListensToTheInputOfTheKeyboardsPort", async () => {
                    ["Your keyboard's own input (CASIO USB-MIDI MIDI 1)", "Midi Through Port-0", "CASIO USB-MIDI MIDI 1", "None"]);
   assert.equal(await page.inputValue("#input-choice"), "auto");
   await shoot(page, "studio-port-input");
+  assert.equal(await page.locator("#echo-hint").innerText(), "Off: what you play reaches only the monitor.");
+  await page.check("#echo");
+  await page.waitForFunction(() => document.getElementById("echo-hint").textContent.startsWith("On:"));
+  assert.equal(await page.locator("#echo-hint").innerText(),
+               "On: everything you play goes straight to \u201cCASIO USB-MIDI\u201d. Brelvon listens to that keyboard's own input too, "
+               + "so what you play on it comes back to it: switch its Local Control off, or each note sounds twice.");
 
   await page.selectOption("#input-choice", "");
   assert.deepEqual(await lastCall(page, "bvSetMidiInput"), [""]);
@@ -196,6 +202,7 @@ test("TheStandaloneListensToTheInputOfTheKeyboardsPort", async () => {
   await page.selectOption("#input-choice", "Midi Through Port-0");
   await page.waitForFunction(() => document.getElementById("port-message").textContent.startsWith("Listening to"));
   assert.deepEqual(await message(page, "#port-message"), { text: "Listening to \u201cMidi Through Port-0\u201d.", kind: "good" });
+  assert.equal(await page.locator("#echo-hint").innerText(), "On: everything you play goes straight to \u201cCASIO USB-MIDI\u201d.");
   await showPanel(page, "monitor");
   assert.equal(await page.locator("#held").innerText(), "Play your keyboard: held keys light up here.");
   await page.context().close();

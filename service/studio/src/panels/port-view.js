@@ -92,11 +92,17 @@ export function inputText(inputs, port) {
   return "\u201c" + inputs.choice + "\u201d is not connected: it is listened to when it comes back.";
 }
 
-// live: the studio's live state {port, echo}.
+// live: the studio's live state {port, echo, input, format}. A keyboard that hears its
+// own notes back plays each of them twice unless its Local Control is off.
 export function echoHint(live) {
-  return !live.port ? "Choose a keyboard port first: echo forwards what you play to that port."
-    : live.echo ? "On: everything you play goes straight to \u201c" + live.port + "\u201d."
-    : "Off: what you play reaches only the host.";
+  if (!live.port)
+    return "Choose a keyboard port first: echo forwards what you play to that port.";
+  if (!live.echo)
+    return live.format === "Standalone" ? "Off: what you play reaches only the monitor." : "Off: what you play reaches only the host.";
+  const back = live.input && live.input.ofPort
+    ? " Brelvon listens to that keyboard's own input too, so what you play on it comes back to it: switch its Local Control off, or each note sounds twice."
+    : "";
+  return "On: everything you play goes straight to \u201c" + live.port + "\u201d." + back;
 }
 
 // messages: the byte arrays sent; toPort: whether the keyboard's port got them.

@@ -90,7 +90,8 @@ function refreshInputs(p) {
     inputs.inputs = Array.isArray(inputs.inputs) ? inputs.inputs : [];
     options(p.parts.inputChoice, inputChoices(inputs), inputs.choice);
     p.parts.inputNow.textContent = inputText(inputs, p.studio.live.port);
-    p.studio.setRoute({ input: { available: true, open: String(inputs.open || "") } });
+    const open = String(inputs.open || "");
+    p.studio.setRoute({ input: { available: true, open, ofPort: inputs.inputs.some((i) => i && i.name === open && i.matches) } });
   });
 }
 
