@@ -22,7 +22,10 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -1054,9 +1057,30 @@ juce::File fullDiskFolder()
 
 int main (int argc, char* argv[])
 {
-    // Before JUCE starts any thread.
-    fullDiskFolder().createDirectory();
-    const auto fullDiskProblem = mountSmallFilesystem (fullDiskFolder().getFullPathName().toStdString(), "1m");
+    // The small filesystem is mounted before JUCE starts any thread, and the
+    // program then runs itself again inside its new mount namespace, handing on
+    // what came of it: a process that moved to a namespace of its own inside a
+    // chroot sees its own file (/proc/self/exe) by the path outside the chroot,
+    // and the web view's process, started by that name, would not be found.
+    static constexpr auto mountOutcome = "BRELVON_STUDIO_E2E_SMALL_FILESYSTEM";
+    std::string fullDiskProblem;
+
+    if (const char* outcome = std::getenv (mountOutcome))
+    {
+        fullDiskProblem = outcome;
+    }
+    else
+    {
+        // Its path read before the move: run by that name, the program's file
+        // is the new namespace's (run through the magic link, it would be the
+        // file as seen before).
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        fullDiskFolder().createDirectory();
+        fullDiskProblem = mountSmallFilesystem (fullDiskFolder().getFullPathName().toStdString(), "1m");
+        ::setenv (mountOutcome, fullDiskProblem.c_str(), 1);
+        ::execv (self.c_str(), argv);
+        fullDiskProblem = std::string ("the program could not run itself again: ") + std::strerror (errno);
+    }
 
     return runApplication (argc, argv, "Brelvon studio end-to-end", [fullDiskProblem] (const juce::StringArray& args)
     {
