@@ -710,9 +710,13 @@ private:
             checks.equal (nextNonEmptyBlock(), s.bytes, juce::String ("the ") + s.key + " slider sends its controller on channel 2");
         }
 
-        const auto tone = processor->getTone();
-        checks.equal (json (tone["mixer"]), json (R"({"volume":90,"expression":120,"pan":30,"reverb":70,"chorus":0})"),
-                      "the processor keeps the tone with the mixer");
+        // The page tells the processor the tone's mixer after it sent the
+        // controller, so the block can come first.
+        const auto wholeMixer = json (R"({"volume":90,"expression":120,"pan":30,"reverb":70,"chorus":0})");
+        auto tone = processor->getTone();
+        for (int i = 0; i < 100 && json (tone["mixer"]) != wholeMixer; ++i, juce::Thread::sleep (50))
+            tone = processor->getTone();
+        checks.equal (json (tone["mixer"]), wholeMixer, "the processor keeps the tone with the mixer");
         const auto program = juce::String::toHexString (juce::MidiMessage::programChange (2, (int) tone["pc"]).getRawData(), 2, 0);
         const juce::String mixer = "b1075a | b10b78 | b10a1e | b15b46 | b15d00";
 
@@ -735,9 +739,10 @@ private:
         // The page's own state keeps the mixer too (read without a probe,
         // which would take the state's place).
         runScript ("document.getElementById('mix-chorus').dispatchEvent(new Event('change', { bubbles: true }))");
-        juce::Thread::sleep (600);
-        checks.equal (json (juce::JSON::parse (processor->getUiState())["mixer"]), json (R"({"volume":90,"expression":120,"pan":30,"reverb":70,"chorus":0})"),
-                      "the page's state in the project keeps the mixer");
+        auto pageMixer = json (juce::JSON::parse (processor->getUiState())["mixer"]);
+        for (int i = 0; i < 100 && pageMixer != wholeMixer; ++i, juce::Thread::sleep (50))
+            pageMixer = json (juce::JSON::parse (processor->getUiState())["mixer"]);
+        checks.equal (pageMixer, wholeMixer, "the page's state in the project keeps the mixer");
         screenshot ("studio-webview-play-and-mix");
 
         // Back to the keyboard's own mixer and channel 1, which the checks after this expect.
