@@ -328,7 +328,8 @@ def write(out, path, text):
 
 
 def main():
-    if len(sys.argv) != 2:
+    # An option is never a folder to build into (--help made one).
+    if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
         raise SystemExit("usage: build.py OUT_DIR")
     out = sys.argv[1]
     listed = read_list()
