@@ -3,31 +3,25 @@
 #include <fstream>
 #include <string>
 
-// This process's resident size in kilobytes (VmRSS), or -1 where unknown.
-inline long residentKilobytes()
+// A size of this process's status in kilobytes ("VmRSS", "VmHWM"), or -1
+// where unknown.
+inline long statusKilobytes (const std::string& field)
 {
     std::ifstream status ("/proc/self/status");
     std::string line;
 
     while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
+        if (line.rfind (field + ":", 0) == 0)
+            return std::stol (line.substr (field.size() + 1));
 
     return -1;
 }
 
-// This process's peak resident size in kilobytes (VmHWM), or -1 where unknown.
-inline long peakResidentKilobytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
+// This process's resident size in kilobytes, or -1 where unknown.
+inline long residentKilobytes() { return statusKilobytes ("VmRSS"); }
 
-    while (std::getline (status, line))
-        if (line.rfind ("VmHWM:", 0) == 0)
-            return std::stol (line.substr (6));
-
-    return -1;
-}
+// This process's peak resident size in kilobytes, or -1 where unknown.
+inline long peakResidentKilobytes() { return statusKilobytes ("VmHWM"); }
 
 // Makes the peak resident size the current one (Linux 4.0 and later).
 inline bool resetPeakResidentSize()
