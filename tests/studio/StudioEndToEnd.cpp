@@ -146,6 +146,15 @@ private:
         return false;
     }
 
+    // What read() gives once it gives wanted, or after 5 s what it gives then.
+    static juce::String settledOn (const juce::String& wanted, const std::function<juce::String()>& read)
+    {
+        auto value = read();
+        for (int i = 0; i < 100 && value != wanted; ++i, juce::Thread::sleep (50))
+            value = read();
+        return value;
+    }
+
     juce::MidiBuffer runBlock (const juce::MidiBuffer& incoming = {})
     {
         juce::AudioBuffer<float> audio (2, blockSize);
@@ -713,10 +722,9 @@ private:
         // The page tells the processor the tone's mixer after it sent the
         // controller, so the block can come first.
         const auto wholeMixer = json (R"({"volume":90,"expression":120,"pan":30,"reverb":70,"chorus":0})");
-        auto tone = processor->getTone();
-        for (int i = 0; i < 100 && json (tone["mixer"]) != wholeMixer; ++i, juce::Thread::sleep (50))
-            tone = processor->getTone();
-        checks.equal (json (tone["mixer"]), wholeMixer, "the processor keeps the tone with the mixer");
+        checks.equal (settledOn (wholeMixer, [this] { return json (processor->getTone()["mixer"]); }), wholeMixer,
+                      "the processor keeps the tone with the mixer");
+        const auto tone = processor->getTone();
         const auto program = juce::String::toHexString (juce::MidiMessage::programChange (2, (int) tone["pc"]).getRawData(), 2, 0);
         const juce::String mixer = "b1075a | b10b78 | b10a1e | b15b46 | b15d00";
 
@@ -739,10 +747,8 @@ private:
         // The page's own state keeps the mixer too (read without a probe,
         // which would take the state's place).
         runScript ("document.getElementById('mix-chorus').dispatchEvent(new Event('change', { bubbles: true }))");
-        auto pageMixer = json (juce::JSON::parse (processor->getUiState())["mixer"]);
-        for (int i = 0; i < 100 && pageMixer != wholeMixer; ++i, juce::Thread::sleep (50))
-            pageMixer = json (juce::JSON::parse (processor->getUiState())["mixer"]);
-        checks.equal (pageMixer, wholeMixer, "the page's state in the project keeps the mixer");
+        checks.equal (settledOn (wholeMixer, [this] { return json (juce::JSON::parse (processor->getUiState())["mixer"]); }), wholeMixer,
+                      "the page's state in the project keeps the mixer");
         screenshot ("studio-webview-play-and-mix");
 
         // Back to the keyboard's own mixer and channel 1, which the checks after this expect.
